@@ -1,0 +1,28 @@
+# One static library per folder of src/, its sources found by glob so that a new
+# file needs no edit here. Dependencies point one way (see ARCHITECTURE.md).
+function(plumo_module name)
+  cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(sources)
+    add_library(plumo_${name} STATIC ${sources})
+    set(scope PUBLIC)
+  else()
+    add_library(plumo_${name} INTERFACE)  # headers only, so far
+    set(scope INTERFACE)
+  endif()
+  target_include_directories(plumo_${name} ${scope} ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(plumo_${name} ${scope} ${M_DEPS})
+endfunction()
+
+# One test binary per module, from tests/unit/<module>/*.cpp.
+function(plumo_unit_test module)
+  cmake_parse_arguments(T "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${module}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${module}_test ${sources})
+  target_link_libraries(${module}_test PRIVATE plumo_${module} ${T_DEPS} GTest::gtest_main GTest::gmock)
+  target_include_directories(${module}_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  gtest_discover_tests(${module}_test DISCOVERY_TIMEOUT 60)
+endfunction()

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string_view>
+
+namespace plumo::text {
+
+// Unicode white space: ASCII blanks and line breaks, U+0085, U+00A0 and the Z* separators.
+bool isSpace(char32_t cp);
+
+// Removes leading and trailing white space.
+std::string_view trimSpace(std::string_view s);
+
+}  // namespace plumo::text

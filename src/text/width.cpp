@@ -1,0 +1,62 @@
+#include "text/width.hpp"
+
+#include <utf8proc.h>
+
+#include "text/utf8.hpp"
+
+namespace plumo::text {
+
+namespace {
+
+constexpr char32_t kVS16 = 0xFE0F;
+constexpr char32_t kZWJ = 0x200D;
+
+bool isRegionalIndicator(char32_t cp) { return cp >= 0x1F1E6 && cp <= 0x1F1FF; }
+
+int charWidth(char32_t cp) { return utf8proc_charwidth(static_cast<utf8proc_int32_t>(cp)); }
+
+}  // namespace
+
+std::size_t clusterLengthAt(std::string_view s, std::size_t pos) {
+  Decoded first = decodeAt(s, pos);
+  std::size_t i = pos + first.len;
+  utf8proc_int32_t state = 0;
+  char32_t prev = first.cp;
+  while (i < s.size()) {
+    Decoded d = decodeAt(s, i);
+    // A line break always stands alone, and an invalid byte never joins a cluster.
+    if (prev == '\n' || d.cp == '\n' || (d.cp == kReplacement && d.len == 1)) break;
+    if (utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(prev),
+                                         static_cast<utf8proc_int32_t>(d.cp), &state))
+      break;
+    prev = d.cp;
+    i += d.len;
+  }
+  return i - pos;
+}
+
+int clusterWidth(std::string_view cluster) {
+  if (cluster.empty()) return 0;
+  Decoded first = decodeAt(cluster, 0);
+  int width = charWidth(first.cp);
+  bool wideEmoji = false;
+  std::size_t count = 0;
+  bool allRegional = true;
+  forEachCodePoint(cluster, [&](char32_t cp, std::size_t, std::size_t) {
+    ++count;
+    if (cp == kVS16 || cp == kZWJ) wideEmoji = true;
+    if (!isRegionalIndicator(cp)) allRegional = false;
+    if (width == 0) width = charWidth(cp);
+  });
+  if (wideEmoji && width == 1) width = 2;
+  if (allRegional && count == 2) width = 2;
+  return width;
+}
+
+int displayWidth(std::string_view s) {
+  int total = 0;
+  forEachCluster(s, [&](std::string_view c) { total += clusterWidth(c); });
+  return total;
+}
+
+}  // namespace plumo::text

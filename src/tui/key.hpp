@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+
+namespace plumo::tui {
+
+// One key press as handlers see it.
+//
+// `name` is what handlers compare against: "enter", "esc", "tab", "shift+tab", "backspace",
+// "delete", "up", "down", "left", "right", "home", "end", "pgup", "pgdown", "insert",
+// "f1".."f12", "ctrl+a".."ctrl+z", "ctrl+j" (distinct from "enter"), "ctrl+enter",
+// "ctrl+м" (Ctrl with a Cyrillic letter, where the terminal reports it), modifier
+// prefixes in the order "ctrl+alt+shift+" ("alt+up", "ctrl+left", "shift+home"), " " for
+// the space bar. A typed character's name is the character itself ("j", "й", "Q"), with
+// "alt+" in front when Alt was held ("alt+j"). A bracketed paste is named "[" + text + "]"
+// so that pasted text never matches a command key.
+//
+// `text` holds the typed characters (a character key, or the whole pasted text with its
+// line breaks); it is empty for every other key.
+struct KeyEvent {
+  std::string name;
+  std::string text;
+  bool alt = false;
+  bool paste = false;
+
+  bool operator==(const KeyEvent&) const = default;
+};
+
+struct WindowSizeEvent {
+  int width = 0;
+  int height = 0;
+
+  bool operator==(const WindowSizeEvent&) const = default;
+};
+
+}  // namespace plumo::tui
