@@ -26,7 +26,7 @@ run: release
 
 fuzz-smoke: bootstrap
 	@CXX=clang++ cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLUMO_FUZZ=ON >/dev/null
-	@cmake --build $(FUZZ) -j $(JOBS)
+	@cmake --build $(FUZZ) --target fuzzers -j $(JOBS)
 	@for f in $(FUZZ)/tests/fuzz/*_fuzz; do \
 	  [ -x "$$f" ] || continue; \
 	  echo "fuzz: $$f for $(FUZZ_SECONDS)s"; \
