@@ -1,0 +1,97 @@
+#include "store/profile.hpp"
+
+#include <algorithm>
+#include <system_error>
+
+#include "platform/log.hpp"
+#include "store/default_profile_dir.hpp"
+#include "store/file_names.hpp"
+#include "store/file_system.hpp"
+#include "store/profile_format.hpp"
+#include "text/case.hpp"
+
+namespace plumo::store {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+CredentialKey passwordKey(std::string_view login) {
+  return {text::toLower(login), {}};
+}
+
+// The "passwordPlain" an existing file still carries, if any.
+std::string unmovedPasswordIn(const fs::path& path) {
+  auto text = readFile(path);
+  auto old = text ? decodeProfile(*text) : std::nullopt;
+  return old ? old->PasswordPlain : std::string();
+}
+
+}  // namespace
+
+bool isFolderEntry(const fs::directory_entry& entry) {
+  std::error_code ec;
+  return fs::is_directory(entry.symlink_status(ec));
+}
+
+ProfileStore::ProfileStore(std::string customProfileDir,
+                           std::shared_ptr<CredentialStore> credentials)
+    : customProfileDir_(std::move(customProfileDir)), credentials_(std::move(credentials)) {}
+
+fs::path ProfileStore::profileDir() const {
+  if (customProfileDir_.empty()) return chooseDefaultProfileDir(currentFolderFacts());
+  fs::path dir(customProfileDir_);
+  // A folder that cannot be made shows up later as a failed read or write.
+  (void)makeFolders(dir);
+  return dir;
+}
+
+std::optional<fs::path> ProfileStore::profilePath(std::string_view login) const {
+  auto name = fileNameOf(kProfilePrefix, login);
+  if (!name) return std::nullopt;
+  return profileDir() / *name;
+}
+
+std::optional<LocalProfile> ProfileStore::loadProfile(std::string_view login) const {
+  auto path = profilePath(login);
+  auto text = path ? readFile(*path) : std::nullopt;
+  auto profile = text ? decodeProfile(*text) : std::nullopt;
+  if (!profile) return std::nullopt;
+  if (auto saved = credentials_->read(passwordKey(login))) profile->PasswordPlain = *saved;
+  return profile;
+}
+
+std::optional<Error> ProfileStore::saveProfile(const LocalProfile& profile) const {
+  auto name = fileNameOf(kProfilePrefix, profile.Login);
+  if (!name) return Error{"логин не может содержать «/» или «\\»"};
+  const fs::path dir = profileDir();
+  if (auto err = makeFolders(dir)) return err;
+  const fs::path path = dir / *name;
+
+  const CredentialKey key = passwordKey(profile.Login);
+  auto credentialError = profile.PasswordPlain.empty()
+                             ? credentials_->remove(key)
+                             : credentials_->write(key, profile.PasswordPlain);
+  if (credentialError) {
+    logf("[store] пароль профиля не сохранён: {}", credentialError->text);
+  }
+  // Until the credential store has accepted the change, an old plain password stays in the file.
+  const std::string unmoved = credentialError ? unmovedPasswordIn(path) : std::string();
+  if (auto err = replaceFile(path, encodeProfile(profile, unmoved))) return err;
+  return credentialError;
+}
+
+std::vector<std::string> ProfileStore::ListProfiles() const {
+  std::vector<std::string> logins;
+  std::error_code ec;
+  for (fs::directory_iterator it(profileDir(), ec), end; !ec && it != end; it.increment(ec)) {
+    if (isFolderEntry(*it)) continue;
+    if (auto login = loginOfFileName(kProfilePrefix, it->path().filename().string())) {
+      logins.push_back(std::move(*login));
+    }
+  }
+  std::sort(logins.begin(), logins.end());
+  return logins;
+}
+
+}  // namespace plumo::store

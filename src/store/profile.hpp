@@ -1,0 +1,54 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/credential_store.hpp"
+#include "store/error.hpp"
+
+namespace plumo::store {
+
+// What the client remembers about one account on this computer.
+struct LocalProfile {
+  std::string ID;
+  std::string Login;
+  std::string DisplayName;
+  std::string Email;
+  std::string PasswordPlain;  // the saved password; kept in the credential store, never in the file
+  std::string PasswordHash;
+  std::string Server;
+};
+
+// The profile folder and the profile files in it. Copies share one credential store.
+class ProfileStore {
+ public:
+  // `customProfileDir` is the -profile-dir flag (empty: the default folder).
+  ProfileStore(std::string customProfileDir, std::shared_ptr<CredentialStore> credentials);
+
+  // The custom folder is created (0700) on every call; the default folder is not.
+  std::filesystem::path profileDir() const;
+  // None for a login containing "/" or "\": such a login has no file.
+  std::optional<std::filesystem::path> profilePath(std::string_view login) const;
+
+  // None when the file is missing, unreadable or malformed. The saved password comes from the
+  // credential store, or from an old file's "passwordPlain" while the store has no entry.
+  std::optional<LocalProfile> loadProfile(std::string_view login) const;
+  // Writes the whole file and stores (or, for an empty password, removes) the saved password.
+  std::optional<Error> saveProfile(const LocalProfile& profile) const;
+  // Logins of the profile files, as spelled in the file names, in ascending byte order.
+  std::vector<std::string> ListProfiles() const;
+  // Deletes every profile and history file with the passwords that belong to them.
+  void removeProfiles() const;
+
+  CredentialStore& credentials() const { return *credentials_; }
+
+ private:
+  std::string customProfileDir_;
+  std::shared_ptr<CredentialStore> credentials_;
+};
+
+}  // namespace plumo::store
