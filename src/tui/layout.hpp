@@ -32,7 +32,9 @@ std::string wordWrap(std::string_view s, int width);
 // are never cut or counted.
 std::string hardWrap(std::string_view s, int width);
 
-// The first `width` cells of a one-line styled string, with its styling kept and reset.
+// The first `width` cells of a one-line styled string. Every styling sequence is kept, also
+// those after the cut, so that the string's closing resets still apply; a wide character
+// that would straddle the edge is left out.
 std::string truncate(std::string_view line, int width);
 
 std::string stripAnsi(std::string_view s);
