@@ -45,4 +45,8 @@ std::string SystemClipboard::read() {
   return "";
 }
 
+std::shared_ptr<Clipboard> systemClipboard() {
+  return std::make_shared<SystemClipboard>();
+}
+
 }  // namespace plumo::platform

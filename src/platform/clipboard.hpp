@@ -1,6 +1,6 @@
 #pragma once
 
-#include <chrono>
+#include <memory>
 #include <string>
 
 #include "platform/child_process.hpp"
@@ -26,5 +26,8 @@ class SystemClipboard final : public Clipboard {
  private:
   CaptureLimits limits_;
 };
+
+// The system clipboard with the default limits.
+std::shared_ptr<Clipboard> systemClipboard();
 
 }  // namespace plumo::platform
