@@ -9,6 +9,7 @@
 #include "tui/cmd.hpp"
 #include "tui/key.hpp"
 #include "tui/style.hpp"
+#include "tui/widgets/soft_wrap.hpp"
 
 namespace plumo::tui {
 
@@ -118,29 +119,45 @@ class TextArea {
   std::string view() const;
 
  private:
-  struct Segment;  // one wrapped row of a line
+  using Action = void (TextArea::*)();
 
-  int textWidth() const;
-  std::vector<Segment> wrap(const std::string& line) const;
-  int cursorDisplayRow() const;
-  void keepCursorVisible();
-  bool moveVertically(int rows);
-  bool handleKey(const KeyEvent& key);
-  bool moveKey(const std::string& name);
-  bool editKey(const std::string& name);
+  static Action actionFor(std::string_view keyName);
 
   void moveLeft();
   void moveRight();
+  void moveUp() { moveVertically(-1); }
+  void moveDown() { moveVertically(1); }
+  void moveVertically(int direction);
+  void moveLineStart();
+  void moveLineEnd();
+  void moveTextStart();
+  void moveTextEnd();
   void moveWordLeft();
   void moveWordRight();
   void deleteBack();
   void deleteForward();
   void deleteWordBack();
   void deleteWordForward();
+  void deleteToLineEnd();
+  void deleteToLineStart();
+  void insertLineBreak() { insertString("\n"); }
 
-  std::string viewPlaceholder(const TextAreaStyles& styles) const;
-  std::string drawRow(const std::string& line, const Segment& seg, bool cursorHere,
+  void insertClean(std::string_view text);
+  void snapCursor();
+  void keepCursorVisible();
+
+  int textWidth() const;
+  std::vector<WrapSegment> wrap(const std::string& line) const;
+  std::size_t segmentOfCursor(const std::vector<WrapSegment>& rows) const;
+  int displayRowCount() const;
+  int cursorDisplayRow() const;
+
+  std::string drawRow(const std::string& line, const WrapSegment& segment, bool withCursor,
                       const Style& textStyle) const;
+  std::string drawCursor(std::string_view cluster, const Style& hiddenStyle) const;
+  std::string drawPlaceholder(const TextAreaStyles& styles) const;
+  std::string drawPrompt(const TextAreaStyles& styles) const;
+  std::string drawEmptyRow(const TextAreaStyles& styles) const;
 
   const TextAreaStyles& styles() const { return focused_ ? focusedStyles_ : blurredStyles_; }
 
