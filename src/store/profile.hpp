@@ -44,7 +44,7 @@ class ProfileStore {
   // Deletes every profile and history file with the passwords that belong to them.
   void removeProfiles() const;
 
-  CredentialStore& credentials() const { return *credentials_; }
+  const std::shared_ptr<CredentialStore>& credentials() const { return credentials_; }
 
  private:
   std::string customProfileDir_;

@@ -1,0 +1,54 @@
+#include "store/default_profile_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "temp_folder.hpp"
+
+namespace plumo::store {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(DefaultProfileDir, BesideTheProgramUnlessItCannotBeWritten) {
+  testing::TempFolder temp;
+  const fs::path root = temp.path();
+  fs::create_directories(root / "bin");
+  fs::create_directories(root / "kept" / "plumo-data");
+  fs::create_directories(root / "taken");
+  testing::writeText(root / "taken" / "plumo-data", "");
+  testing::writeText(root / "file", "");
+  const fs::path data = root / "share";
+
+  struct Case {
+    const char* name;
+    FolderFacts facts;
+    fs::path expected;
+  };
+  const Case cases[] = {
+      {"writable program folder", {root / "bin", root, data}, root / "bin" / "plumo-data"},
+      {"existing data folder", {root / "kept", root, data}, root / "kept" / "plumo-data"},
+      {"program folder cannot be made", {root / "file" / "bin", root, data}, data / "plumo"},
+      {"name taken by a file", {root / "taken", root, data}, data / "plumo"},
+      {"no data folder known", {root / "file" / "bin", {}, {}}, root / "file/bin/plumo-data"},
+      {"program path unknown", {{}, root, data}, root / "plumo-data"},
+      {"nothing known", {{}, {}, {}}, "plumo-data"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(chooseDefaultProfileDir(c.facts), c.expected) << c.name;
+  }
+}
+
+TEST(DefaultProfileDir, DataFolderFollowsXdgDataHomeWhenAbsolute) {
+  ::setenv("HOME", "/home/u", 1);
+  ::setenv("XDG_DATA_HOME", "/data/x", 1);
+  EXPECT_EQ(currentFolderFacts().dataHomeDir, fs::path("/data/x"));
+  ::setenv("XDG_DATA_HOME", "relative", 1);
+  EXPECT_EQ(currentFolderFacts().dataHomeDir, fs::path("/home/u/.local/share"));
+  EXPECT_EQ(currentFolderFacts().homeDir, fs::path("/home/u"));
+  EXPECT_TRUE(currentFolderFacts().executableDir);
+}
+
+}  // namespace
+}  // namespace plumo::store
