@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tui/cmd.hpp"
@@ -16,7 +17,7 @@ namespace plumo::tui {
 // How a text area draws itself in one focus state. An empty Style leaves its part plain.
 struct TextAreaStyles {
   Style base;         // the whole block
-  Style cursorLine;   // the text of the line holding the cursor
+  Style cursorLine;   // the line holding the cursor; when empty, drawn like the text
   Style endOfBuffer;  // rows past the last line
   Style placeholder;
   Style prompt;

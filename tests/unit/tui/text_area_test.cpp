@@ -169,6 +169,13 @@ TEST(TextArea, CursorMovesOverWholeGraphemeClusters) {
   EXPECT_EQ(area.cursorColumn(), 1);
   type(area, "x");
   EXPECT_EQ(area.value(), "axe\u0301b");
+
+  // A letter typed before a lone combining mark joins it; the cursor ends after the pair.
+  area.setValue("\u0301b");
+  press(area, {"home"});
+  type(area, "e");
+  EXPECT_EQ(area.value(), "e\u0301b");
+  EXPECT_EQ(area.cursorColumn(), 2);
 }
 
 struct EditCase {
@@ -236,13 +243,13 @@ TEST(TextArea, VerticalMovesFollowWrappedRowsAndKeepTheColumn) {
   EXPECT_EQ(cursorOf(area), (Cursor{2, 8}));
 }
 
-TEST(TextArea, UpFromTheSecondRowStopsBeforeTheWrapPoint) {
+TEST(TextArea, UpIntoAShorterRowStopsBeforeTheWrapPoint) {
   TextArea area = makeArea(10, 3);
-  area.setValue("aaaa bbbb cccc dddd");
+  area.setValue("aa bbbbbbbbb");  // rows "aa " and "bbbbbbbbb"
   press(area, {"up"});
-  EXPECT_EQ(area.cursorColumn(), 9);  // on the blank that ends the first row
+  EXPECT_EQ(cursorOf(area), (Cursor{0, 2}));  // on the blank that ends the first row
   type(area, "!");
-  EXPECT_EQ(area.value(), "aaaa bbbb! cccc dddd");
+  EXPECT_EQ(area.value(), "aa! bbbbbbbbb");
 }
 
 TEST(TextArea, ScrollsToKeepTheCursorRowVisible) {
