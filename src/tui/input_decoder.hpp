@@ -45,6 +45,10 @@ class InputDecoder {
   static constexpr std::size_t kPasteCap = std::size_t{1} << 20;
   static constexpr std::size_t kMaxSequence = 64;
 
+  InputDecoder() = default;
+  // A smaller paste cap, for tests and fuzzing.
+  explicit InputDecoder(std::size_t pasteCap) : pasteCap_(pasteCap) {}
+
   // Decodes what it can; bytes of an incomplete sequence are kept for the next call.
   std::vector<InputEvent> feed(std::string_view bytes, Clock::time_point now);
   // When the caller must call expire() if no more bytes arrive (a lone ESC waiting to be told
@@ -55,17 +59,22 @@ class InputDecoder {
  private:
   struct Paste {
     std::string raw;
+    std::size_t searched = 0;  // raw before this offset holds no end marker
     Clock::time_point lastByte;
   };
 
-  void decode(std::vector<InputEvent>& out);
-  std::size_t decodeOne(std::string_view in, bool final, std::vector<InputEvent>& out);
-  std::size_t continuePaste(std::string_view in, std::vector<InputEvent>& out);
-  void endPaste(std::vector<InputEvent>& out);
+  void decodePending(bool flush, Clock::time_point now, std::vector<InputEvent>& out);
+  bool holdsUndecidedBytes() const;
+  std::size_t skipDiscarded(std::string_view in);
+  bool tryEndPaste(std::vector<InputEvent>& out);
+  void closePaste(std::vector<InputEvent>& out);
+  void endPaste(std::size_t contentEnd, std::size_t restFrom, std::vector<InputEvent>& out);
 
+  std::size_t pasteCap_ = kPasteCap;
   std::string pending_;
-  std::optional<Clock::time_point> escSince_;
+  std::optional<Clock::time_point> heldSince_;  // when pending_ last grew, if it may still time out
   std::optional<Paste> paste_;
+  bool discarding_ = false;  // inside an overlong sequence, dropped up to its final byte
 };
 
 }  // namespace plumo::tui
