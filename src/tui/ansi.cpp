@@ -46,6 +46,22 @@ std::size_t escEnd(std::string_view s, std::size_t i) {
   return i;
 }
 
+// U+0400..U+047F: Cyrillic letters, none of them combining.
+bool isBasicCyrillicLead(unsigned char c) {
+  return c == 0xd0 || c == 0xd1;
+}
+
+bool isContinuation(char c) {
+  return (static_cast<unsigned char>(c) & 0xc0) == 0x80;
+}
+
+// Whether the code point at s[pos] is sure to start a new cluster.
+bool cannotExtend(std::string_view s, std::size_t pos) {
+  if (pos >= s.size()) return true;
+  auto c = static_cast<unsigned char>(s[pos]);
+  return c < 0x80 || isBasicCyrillicLead(c);
+}
+
 }  // namespace
 
 std::size_t sequenceLength(std::string_view s, std::size_t pos) {
@@ -66,9 +82,14 @@ Piece pieceAt(std::string_view s, std::size_t pos) {
   auto c = static_cast<unsigned char>(s[pos]);
   if (c == static_cast<unsigned char>(kEsc))
     return {s.substr(pos, sequenceLength(s, pos)), 0, true};
-  // Fast path: an ASCII byte followed by ASCII (or nothing) is a cluster of its own.
-  if (c < 0x80 && (pos + 1 == s.size() || static_cast<unsigned char>(s[pos + 1]) < 0x80)) {
+  // Fast paths for the common letters (ASCII, basic Cyrillic) when what follows cannot
+  // join their cluster; everything else goes through the grapheme rules.
+  if (c < 0x80 && cannotExtend(s, pos + 1)) {
     return {s.substr(pos, 1), (c >= 0x20 && c < 0x7f) ? 1 : 0, false};
+  }
+  if (isBasicCyrillicLead(c) && pos + 1 < s.size() && isContinuation(s[pos + 1]) &&
+      cannotExtend(s, pos + 2)) {
+    return {s.substr(pos, 2), 1, false};
   }
   std::string_view cluster = s.substr(pos, text::clusterLengthAt(s, pos));
   return {cluster, text::clusterWidth(cluster), false};

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tui/position.hpp"
+
 namespace plumo::tui {
 
 // Measuring and composing styled text. SGR escape sequences take no cells; widths count
@@ -13,15 +15,15 @@ int width(std::string_view block);   // cells of the widest line
 int height(std::string_view block);  // lines ("" is one line)
 
 // Blocks side by side; shorter blocks are filled with blank lines placed by `pos`
-// (kTop, kCenter, kBottom) and every block keeps its own width.
+// (kTop, kCenter, kBottom; an odd line goes below) and every block keeps its own width.
 std::string joinHorizontal(double pos, const std::vector<std::string>& blocks);
 // Blocks one under another; narrower lines are filled with blanks placed by `pos`
-// (kLeft, kCenter, kRight).
+// (kLeft, kCenter, kRight; an odd blank goes right), so the result is rectangular.
 std::string joinVertical(double pos, const std::vector<std::string>& blocks);
 
 // The block in an area of width x height: blank cells and lines around it by position; an
-// odd blank goes right (or below) for kCenter. In a direction where it does not fit,
-// nothing is added and nothing is cut.
+// odd blank goes right (or below) for kCenter, and blank lines are as wide as the result. In
+// a direction where it does not fit, nothing is added and nothing is cut.
 std::string place(int width, int height, double hpos, double vpos, std::string_view block);
 
 // Greedy word wrap to `width` cells that ignores styling sequences: existing line breaks

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "tui/position.hpp"
+
 namespace plumo::tui {
 
 // A value-type text style for terminal output. Every setter returns a changed copy, so
@@ -17,7 +19,13 @@ namespace plumo::tui {
 // Width and height, when set, are those of the block inside the border and including the
 // padding. Text wider than (width - horizontal padding) is word-wrapped to fit, a line
 // shorter is filled out; a block lower than `height` gets blank lines below it.
-// MaxWidth and maxHeight cut the finished block (margins and border included).
+// MaxWidth and maxHeight cut the finished block (margins and border included). Tabs become
+// four blanks and CRLF a plain line break.
+//
+// Output: every line of text and every run of padding is wrapped in its own SGR sequence
+// (bold, italic, foreground, background, in that order) and reset after itself; a style
+// without attributes emits no sequences. Colours follow colorProfile(). Text may already
+// hold styling sequences (nested styles); they take no cells and are kept as they are.
 class Style {
  public:
   Style foreground(int color) const;  // palette index 0..255
@@ -49,7 +57,7 @@ class Style {
   Style height(int lines) const;
   Style maxWidth(int cells) const;
   Style maxHeight(int lines) const;
-  // 0 = left, 0.5 = centre, 1 = right.
+  // kLeft, kCenter, kRight (0..1): where the blanks that fill a line go.
   Style align(double horizontal) const;
 
   std::string render(std::string_view text) const;
@@ -70,8 +78,5 @@ class Style {
 
   friend class StyleRenderer;
 };
-
-// Positions for joining and placing: 0 = left or top, 0.5 = centre, 1 = right or bottom.
-inline constexpr double kLeft = 0.0, kTop = 0.0, kCenter = 0.5, kRight = 1.0, kBottom = 1.0;
 
 }  // namespace plumo::tui

@@ -10,6 +10,11 @@ namespace {
 constexpr char32_t kNoBreakSpace = 0x00A0;
 
 bool isBreakingSpace(std::string_view cluster) {
+  auto first = static_cast<unsigned char>(cluster[0]);
+  if (first < 0x80) return first != '\n' && text::isSpace(first);
+  // The only two-byte blanks (U+0085, U+00A0) start with 0xC2; this skips the lookup for
+  // Cyrillic and the other alphabets.
+  if (first >= 0xc3 && first < 0xe0) return false;
   char32_t cp = text::decodeAt(cluster, 0).cp;
   return cp != '\n' && cp != kNoBreakSpace && text::isSpace(cp);
 }

@@ -33,6 +33,7 @@ TEST(Measure, WidthCountsCellsOfTheWidestLineAndSkipsSequences) {
       {"❤️", 2, 1},              // VS16 makes it wide
       {"👨‍👩‍👧", 2, 1},  // ZWJ family is one cluster
       {"e\u0301", 1, 1},             // combining accent takes no cell
+      {"и\u0306к", 2, 1},
       {red("a") + "\n" + red("界b"), 3, 2},
   };
   for (const auto& c : cases) {
@@ -65,6 +66,8 @@ TEST(Truncate, CutsCellsAndKeepsStyling) {
       {red("abcdef"), 2, red("ab")},  // the closing reset after the cut survives
       {"a界b", 2, "a"},               // a wide character never straddles the edge
       {"界界", 3, "界"},
+      {"e\u0301x", 1, "e\u0301"},  // a combining mark stays with its letter
+      {"и\u0306к", 1, "и\u0306"},
       {"\x1b[1ma\x1b[0m\x1b[2mbc\x1b[0m", 2, "\x1b[1ma\x1b[0m\x1b[2mb\x1b[0m"},
   };
   for (const auto& c : cases) EXPECT_EQ(truncate(c.in, c.width), c.out) << c.in;
