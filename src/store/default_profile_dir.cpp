@@ -1,13 +1,11 @@
 #include "store/default_profile_dir.hpp"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <system_error>
-#include <vector>
+
+#include "platform/paths.hpp"
 
 namespace plumo::store {
 
@@ -28,24 +26,6 @@ bool usable(const fs::path& dir) {
   return errno == ENOENT && canWriteInto(dir.parent_path());
 }
 
-std::optional<fs::path> nonEmptyEnv(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || *value == '\0') return std::nullopt;
-  return fs::path(value);
-}
-
-std::optional<fs::path> homeFolder() {
-  if (auto home = nonEmptyEnv("HOME")) return home;
-  std::vector<char> buf(16384);
-  passwd pw{};
-  passwd* found = nullptr;
-  if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) != 0 || found == nullptr ||
-      pw.pw_dir == nullptr || *pw.pw_dir == '\0') {
-    return std::nullopt;
-  }
-  return fs::path(pw.pw_dir);
-}
-
 }  // namespace
 
 fs::path chooseDefaultProfileDir(const FolderFacts& facts) {
@@ -56,18 +36,13 @@ fs::path chooseDefaultProfileDir(const FolderFacts& facts) {
 }
 
 FolderFacts currentFolderFacts() {
-  FolderFacts facts;
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec && exe.has_parent_path()) facts.executableDir = exe.parent_path();
-  facts.homeDir = homeFolder();
-  auto dataHome = nonEmptyEnv("XDG_DATA_HOME");
-  if (dataHome && dataHome->is_absolute()) {
-    facts.dataHomeDir = dataHome;
-  } else if (facts.homeDir) {
-    facts.dataHomeDir = *facts.homeDir / ".local" / "share";
-  }
-  return facts;
+  auto asPath = [](std::optional<std::string> dir) -> std::optional<fs::path> {
+    if (!dir) return std::nullopt;
+    return fs::path(std::move(*dir));
+  };
+  return {.executableDir = asPath(platform::executableDir()),
+          .homeDir = asPath(platform::homeDir()),
+          .dataHomeDir = asPath(platform::dataHome())};
 }
 
 }  // namespace plumo::store

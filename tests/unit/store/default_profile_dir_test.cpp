@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "temp_folder.hpp"
 
 namespace plumo::store {
@@ -38,16 +36,6 @@ TEST(DefaultProfileDir, BesideTheProgramUnlessItCannotBeWritten) {
   for (const Case& c : cases) {
     EXPECT_EQ(chooseDefaultProfileDir(c.facts), c.expected) << c.name;
   }
-}
-
-TEST(DefaultProfileDir, DataFolderFollowsXdgDataHomeWhenAbsolute) {
-  ::setenv("HOME", "/home/u", 1);
-  ::setenv("XDG_DATA_HOME", "/data/x", 1);
-  EXPECT_EQ(currentFolderFacts().dataHomeDir, fs::path("/data/x"));
-  ::setenv("XDG_DATA_HOME", "relative", 1);
-  EXPECT_EQ(currentFolderFacts().dataHomeDir, fs::path("/home/u/.local/share"));
-  EXPECT_EQ(currentFolderFacts().homeDir, fs::path("/home/u"));
-  EXPECT_TRUE(currentFolderFacts().executableDir);
 }
 
 }  // namespace
