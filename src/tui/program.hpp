@@ -1,24 +1,21 @@
 #pragma once
 
-#include <unistd.h>
-
 #include <chrono>
+#include <exception>
+#include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "tui/cmd.hpp"
 #include "tui/key.hpp"
+#include "tui/program_options.hpp"
+#include "tui/program_session.hpp"
+#include "tui/program_timers.hpp"
+#include "tui/worker_pool.hpp"
+#include "tui/worker_results.hpp"
 
 namespace plumo::tui {
-
-struct ProgramOptions {
-  int inputFd = STDIN_FILENO;
-  int outputFd = STDOUT_FILENO;
-  // Draw on the alternate screen buffer and return to the normal one on exit.
-  bool altScreen = true;
-  // View is called at most once per interval, and only after an event was handled.
-  Clock::duration frameInterval = std::chrono::milliseconds(16);
-};
 
 // The model-update-view loop on a terminal.
 //
@@ -32,21 +29,145 @@ struct ProgramOptions {
 // worker thread and its event is delivered to Update later; timers fire on the loop thread.
 // One WindowSizeEvent arrives before any key, and another after every resize. The runtime
 // handles "ctrl+z" itself (suspends the program) and never passes it to Update.
+//
+// Events that are ready together (keys, worker results, due timers) are handled back to
+// back, then View is called once; it is called at most once per frame interval and only
+// after an event was handled, and only the cells that changed are written.
+//
+// A run command still running when the loop ends is abandoned on its worker thread (see
+// WorkerPool): it must own what it uses, and its event is dropped.
 // Only one Program may run at a time: it installs process-wide signal handlers.
 template <class App>
 class Program {
  public:
   using Event = typename App::Event;
 
-  Program(App& app, ProgramOptions options);
+  Program(App& app, ProgramOptions options) : app_(app), options_(options), session_(options_) {}
 
   // Runs until a quit command has been handled. The terminal is restored on every exit path.
   // Returns nullopt after a normal quit, else the error text (for example the terminal closed).
   std::optional<std::string> run();
 
  private:
+  std::optional<std::string> loop();
+  std::optional<std::string> handleReady(SessionInput input);
+  void handle(Event event);
+  void start(const Cmd<Event>& cmd);
+  void startRun(typename Cmd<Event>::Task task);
+  std::optional<Clock::time_point> nextWake() const;
+
   App& app_;
   ProgramOptions options_;
+  ProgramSession session_;
+  std::optional<WorkerPool> pool_;
+  std::shared_ptr<WorkerResults<Event>> results_;
+  ProgramTimers<Event> timers_;
+  bool quit_ = false;
+  bool dirty_ = false;
+  Clock::time_point lastFrame_;
 };
+
+template <class App>
+std::optional<std::string> Program<App>::run() {
+  results_ = WorkerResults<Event>::create();
+  if (!results_->valid()) return "не удалось создать канал событий";
+  if (auto error = session_.open()) return error;
+  pool_.emplace();
+  std::optional<std::string> outcome;
+  try {
+    outcome = loop();
+  } catch (const std::exception& e) {
+    outcome = e.what();
+  } catch (...) {
+    outcome = "непредвиденная ошибка";
+  }
+  results_->close();
+  session_.close();
+  pool_.reset();
+  timers_ = {};
+  return outcome;
+}
+
+template <class App>
+std::optional<std::string> Program<App>::loop() {
+  quit_ = false;
+  dirty_ = false;
+  lastFrame_ = Clock::now() - options_.frameInterval;
+  start(app_.Init());
+  while (!quit_) {
+    if (auto error = handleReady(session_.wait(results_->readFd(), nextWake()))) return error;
+    if (quit_) break;
+    Clock::time_point now = Clock::now();
+    if (dirty_ && now >= lastFrame_ + options_.frameInterval) {
+      if (auto error = session_.draw(app_.View())) return error;
+      lastFrame_ = now;
+      dirty_ = false;
+    }
+  }
+  return std::nullopt;
+}
+
+// Terminal events first, then worker results, then due timers; a quit drops the rest.
+template <class App>
+std::optional<std::string> Program<App>::handleReady(SessionInput input) {
+  for (auto& event : input.events) {
+    if (quit_) return std::nullopt;
+    handle(std::visit([](auto& e) { return Event(std::move(e)); }, event));
+  }
+  if (input.error) return input.error;
+  for (auto& event : results_->takeEvents()) {
+    if (quit_) return std::nullopt;
+    handle(std::move(event));
+  }
+  if (auto error = results_->error()) return error;
+  for (auto& fire : timers_.takeDue(Clock::now())) {
+    if (quit_) return std::nullopt;
+    handle(fire(std::chrono::system_clock::now()));
+  }
+  return std::nullopt;
+}
+
+template <class App>
+void Program<App>::handle(Event event) {
+  dirty_ = true;
+  start(app_.Update(std::move(event)));
+}
+
+template <class App>
+void Program<App>::start(const Cmd<Event>& cmd) {
+  using C = Cmd<Event>;
+  if (auto* run = cmd.template as<typename C::Run>()) {
+    startRun(run->task);
+  } else if (auto* after = cmd.template as<typename C::After>()) {
+    timers_.add(Clock::now() + after->delay, after->fire);
+  } else if (auto* batch = cmd.template as<typename C::Batch>()) {
+    for (const auto& each : batch->cmds) start(each);
+  } else if (cmd.template as<typename C::Quit>()) {
+    quit_ = true;
+  }
+}
+
+template <class App>
+void Program<App>::startRun(typename Cmd<Event>::Task task) {
+  pool_->submit([results = results_, task = std::move(task)] {
+    try {
+      results->push(task());
+    } catch (const std::exception& e) {
+      results->fail(e.what());
+    } catch (...) {
+      results->fail("непредвиденная ошибка в фоновой задаче");
+    }
+  });
+}
+
+template <class App>
+std::optional<Clock::time_point> Program<App>::nextWake() const {
+  std::optional<Clock::time_point> wake = timers_.next();
+  if (dirty_) {
+    Clock::time_point frame = lastFrame_ + options_.frameInterval;
+    if (!wake || frame < *wake) wake = frame;
+  }
+  return wake;
+}
 
 }  // namespace plumo::tui

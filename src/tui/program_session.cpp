@@ -1,0 +1,164 @@
+#include "tui/program_session.hpp"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <utility>
+
+namespace plumo::tui {
+
+namespace {
+
+constexpr std::size_t kReadChunk = 4096;
+constexpr std::string_view kSuspendKey = "ctrl+z";
+
+std::optional<Clock::time_point> earlier(std::optional<Clock::time_point> a,
+                                         std::optional<Clock::time_point> b) {
+  if (!a) return b;
+  if (!b) return a;
+  return std::min(*a, *b);
+}
+
+}  // namespace
+
+ProgramSession::ProgramSession(const ProgramOptions& options)
+    : terminal_(options.inputFd, options.outputFd, options.altScreen) {}
+
+ProgramSession::~ProgramSession() {
+  close();
+}
+
+std::optional<std::string> ProgramSession::open() {
+  if (auto error = signals_.install()) return error;
+  if (auto error = terminal_.enter()) {
+    signals_.uninstall();
+    return error;
+  }
+  open_ = true;
+  size_ = terminal_.size();
+  renderer_.resize(size_.width, size_.height);
+  pending_.push_back(size_);
+  return std::nullopt;
+}
+
+SessionInput ProgramSession::wait(int wakeFd, std::optional<Clock::time_point> deadline) {
+  SessionInput in;
+  in.events = std::exchange(pending_, {});
+  int timeout = in.events.empty() ? pollTimeout(deadline) : 0;
+  pollfd fds[] = {
+      {terminal_.inputFd(), POLLIN, 0}, {signals_.readFd(), POLLIN, 0}, {wakeFd, POLLIN, 0}};
+  if (::poll(fds, 3, timeout) < 0) {
+    if (errno != EINTR) in.error = std::string("ошибка ожидания ввода: ") + std::strerror(errno);
+    return in;
+  }
+  if (fds[1].revents & POLLIN) {
+    for (int sig : signals_.take()) handleSignal(sig, in);
+  }
+  if (fds[0].revents & POLLNVAL) {
+    in.error = "терминал закрыт";
+  } else if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+    readInput(in);
+  }
+  expireInput(in);
+  return in;
+}
+
+std::optional<std::string> ProgramSession::draw(std::string_view view) {
+  if (!open_) return std::nullopt;
+  std::string bytes = renderer_.render(view);
+  if (bytes.empty()) return std::nullopt;
+  return terminal_.write(bytes);
+}
+
+void ProgramSession::close() {
+  if (!open_) return;
+  open_ = false;
+  terminal_.restore();
+  signals_.uninstall();
+}
+
+void ProgramSession::readInput(SessionInput& in) {
+  char buffer[kReadChunk];
+  ssize_t n = ::read(terminal_.inputFd(), buffer, sizeof buffer);
+  if (n > 0) {
+    takeInputEvents(
+        decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), Clock::now()), in);
+  } else if (n == 0) {
+    // Reading on would return 0 at once, for ever: end rather than spin.
+    in.error = "ввод терминала закончился";
+  } else if (errno != EINTR && errno != EAGAIN) {
+    in.error = std::string("терминал закрыт: ") + std::strerror(errno);
+  }
+}
+
+void ProgramSession::expireInput(SessionInput& in) {
+  auto due = decoder_.deadline();
+  Clock::time_point now = Clock::now();
+  if (due && *due <= now) takeInputEvents(decoder_.expire(now), in);
+}
+
+void ProgramSession::takeInputEvents(std::vector<InputEvent> events, SessionInput& in) {
+  for (auto& event : events) {
+    if (auto* key = std::get_if<KeyEvent>(&event)) {
+      if (key->name == kSuspendKey) {
+        suspend(in);
+      } else {
+        in.events.emplace_back(std::move(*key));
+      }
+    } else if (std::get<TerminalReply>(event).kind == TerminalReply::Kind::KittyKeyboard) {
+      terminal_.enableKittyKeyboard();
+    }
+  }
+}
+
+void ProgramSession::handleSignal(int sig, SessionInput& in) {
+  if (sig == SIGWINCH) {
+    reportSize(in);
+  } else if (sig == SIGTSTP) {
+    suspend(in);
+  } else if (sig == SIGCONT) {
+    // Also after a stop we did not ask for (SIGSTOP): the shell may have reset the modes.
+    resume(in);
+  }
+}
+
+void ProgramSession::suspend(SessionInput& in) {
+  if (!signals_.canStop()) return;
+  terminal_.restore();
+  signals_.stopProcess();
+  resume(in);
+}
+
+void ProgramSession::resume(SessionInput& in) {
+  terminal_.reenter();
+  // A new size repaints once the application has drawn for it; otherwise repaint now.
+  if (checkSize(in)) return;
+  if (auto error = terminal_.write(renderer_.repaint())) in.error = error;
+}
+
+bool ProgramSession::checkSize(SessionInput& in) {
+  WindowSizeEvent now = terminal_.size();
+  if (now == size_) return false;
+  size_ = now;
+  renderer_.resize(size_.width, size_.height);
+  in.events.emplace_back(size_);
+  return true;
+}
+
+void ProgramSession::reportSize(SessionInput& in) {
+  if (!checkSize(in)) in.events.emplace_back(size_);
+}
+
+int ProgramSession::pollTimeout(std::optional<Clock::time_point> deadline) const {
+  auto due = earlier(deadline, decoder_.deadline());
+  if (!due) return -1;
+  auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - Clock::now()).count();
+  return static_cast<int>(std::clamp<decltype(left)>(left, 0, INT_MAX));
+}
+
+}  // namespace plumo::tui

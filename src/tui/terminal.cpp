@@ -1,0 +1,138 @@
+#include "tui/terminal.hpp"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "tui/terminal_restore.hpp"
+
+namespace plumo::tui {
+
+namespace {
+
+constexpr std::string_view kAltScreenOn = "\x1b[?1049h";
+constexpr std::string_view kAltScreenOff = "\x1b[?1049l";
+constexpr std::string_view kPasteOn = "\x1b[?2004h";
+constexpr std::string_view kPasteOff = "\x1b[?2004l";
+constexpr std::string_view kCursorHide = "\x1b[?25l";
+constexpr std::string_view kCursorShow = "\x1b[?25h";
+// The kitty query is followed by a device-attributes query that every terminal answers, so
+// the decoder knows when no kitty answer is coming.
+constexpr std::string_view kKittyQuery = "\x1b[?u\x1b[c";
+constexpr std::string_view kKittyPush = "\x1b[>1u";
+constexpr std::string_view kKittyPop = "\x1b[<u";
+// A frame cut short by a crash may leave synchronized output on and autowrap off.
+constexpr std::string_view kFrameModesOff = "\x1b[?2026l\x1b[?7h\x1b[0m";
+
+constexpr WindowSizeEvent kFallbackSize{80, 24};
+
+std::string errorText(std::string_view what) {
+  return std::string(what) + ": " + std::strerror(errno);
+}
+
+}  // namespace
+
+Terminal::Terminal(int inputFd, int outputFd, bool altScreen)
+    : inputFd_(inputFd), outputFd_(outputFd), altScreen_(altScreen) {}
+
+Terminal::~Terminal() {
+  restore();
+}
+
+std::optional<std::string> Terminal::enter() {
+  if (::tcgetattr(inputFd_, &saved_) != 0) return errorText("терминал недоступен");
+  kitty_ = false;
+  armRestore();
+  if (!setRawMode()) {
+    restore::disarm();
+    return errorText("не удалось перевести терминал в raw-режим");
+  }
+  entered_ = true;
+  std::string setup = setupSequence();
+  setup += kKittyQuery;
+  if (auto error = write(setup)) {
+    restore();
+    return error;
+  }
+  return std::nullopt;
+}
+
+void Terminal::enableKittyKeyboard() {
+  if (!entered_ || kitty_) return;
+  kitty_ = true;
+  armRestore();
+  write(kKittyPush);
+}
+
+void Terminal::restore() {
+  if (!entered_) return;
+  entered_ = false;
+  restore::run();
+}
+
+void Terminal::reenter() {
+  std::string setup = setupSequence();
+  if (!entered_ && kitty_) setup += kKittyPush;
+  entered_ = true;
+  armRestore();
+  setRawMode();
+  write(setup);
+}
+
+WindowSizeEvent Terminal::size() const {
+  winsize ws{};
+  if (::ioctl(outputFd_, TIOCGWINSZ, &ws) != 0 && ::ioctl(inputFd_, TIOCGWINSZ, &ws) != 0)
+    return kFallbackSize;
+  if (ws.ws_col == 0 || ws.ws_row == 0) return kFallbackSize;
+  return {ws.ws_col, ws.ws_row};
+}
+
+std::optional<std::string> Terminal::write(std::string_view bytes) const {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(outputFd_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd out{outputFd_, POLLOUT, 0};
+      ::poll(&out, 1, -1);
+    } else if (n < 0 && errno != EINTR) {
+      return errorText("ошибка вывода на терминал");
+    }
+  }
+  return std::nullopt;
+}
+
+std::string Terminal::setupSequence() const {
+  std::string out;
+  if (altScreen_) out += kAltScreenOn;
+  out += kPasteOn;
+  out += kCursorHide;
+  return out;
+}
+
+std::string Terminal::restoreSequence() const {
+  std::string out(kFrameModesOff);
+  // Kitty keeps a flag stack per screen: pop it before leaving the alternate screen.
+  if (kitty_) out += kKittyPop;
+  out += kPasteOff;
+  out += kCursorShow;
+  if (altScreen_) out += kAltScreenOff;
+  return out;
+}
+
+bool Terminal::setRawMode() const {
+  termios raw = saved_;
+  ::cfmakeraw(&raw);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return ::tcsetattr(inputFd_, TCSANOW, &raw) == 0;
+}
+
+void Terminal::armRestore() const {
+  restore::arm(inputFd_, outputFd_, saved_, restoreSequence());
+}
+
+}  // namespace plumo::tui
