@@ -19,6 +19,10 @@ struct RunCase {
   FlagValues want;
 };
 
+void PrintTo(const RunCase& c, std::ostream* os) {
+  for (const std::string& arg : c.args) *os << arg << ' ';
+}
+
 class ParseFlagsRuns : public ::testing::TestWithParam<RunCase> {};
 
 TEST_P(ParseFlagsRuns, Values) {
@@ -56,6 +60,10 @@ struct FailCase {
   std::vector<std::string> args;
   std::string message;
 };
+
+void PrintTo(const FailCase& c, std::ostream* os) {
+  for (const std::string& arg : c.args) *os << arg << ' ';
+}
 
 class ParseFlagsFails : public ::testing::TestWithParam<FailCase> {};
 
