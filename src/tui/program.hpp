@@ -35,7 +35,8 @@ namespace plumo::tui {
 // after an event was handled, and only the cells that changed are written.
 //
 // A run command still running when the loop ends is abandoned on its worker thread (see
-// WorkerPool): it must own what it uses, and its event is dropped.
+// WorkerPool): it must own what it uses, and its event is dropped. A run command that
+// throws ends the loop with the exception's text as the error.
 // Only one Program may run at a time: it installs process-wide signal handlers.
 template <class App>
 class Program {

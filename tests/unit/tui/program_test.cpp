@@ -109,6 +109,11 @@ bool eventually(const std::function<bool()>& condition) {
 // A pseudo-terminal: the program gets the slave side, the test plays the terminal on the
 // master side and collects everything the program writes.
 class ProgramTest : public ::testing::Test {
+ public:
+  void type(std::string_view bytes) const {
+    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
  protected:
   void SetUp() override {
     winsize size{24, 80, 0, 0};
@@ -143,10 +148,6 @@ class ProgramTest : public ::testing::Test {
   std::optional<std::string> finish() {
     program_.join();
     return result_;
-  }
-
-  void type(std::string_view bytes) const {
-    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
 
   void resizeTo(unsigned short cols, unsigned short rows) const {
@@ -421,7 +422,14 @@ int inChild(Body body, const std::function<void(pid_t)>& whileRunning = {}) {
   return status;
 }
 
-TEST_F(ProgramTest, CtrlZSuspendsAndContinueTakesTheTerminalBack) {
+struct SuspendCase {
+  const char* name;
+  void (*suspend)(const ProgramTest& test, pid_t pid);
+};
+
+class ProgramSuspend : public ProgramTest, public ::testing::WithParamInterface<SuspendCase> {};
+
+TEST_P(ProgramSuspend, StopsWithTheTerminalRestoredAndTakesItBackOnContinue) {
   int slave = slave_;
   int status = inChild(
       [slave] {
@@ -433,7 +441,7 @@ TEST_F(ProgramTest, CtrlZSuspendsAndContinueTakesTheTerminalBack) {
       },
       [&](pid_t pid) {
         ASSERT_TRUE(eventually([&] { return outputHas("view"); }));
-        type("\x1a");
+        GetParam().suspend(*this, pid);
         int stopped = 0;
         ASSERT_EQ(::waitpid(pid, &stopped, WUNTRACED), pid);
         EXPECT_TRUE(WIFSTOPPED(stopped));
@@ -452,6 +460,13 @@ TEST_F(ProgramTest, CtrlZSuspendsAndContinueTakesTheTerminalBack) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Triggers, ProgramSuspend,
+    ::testing::Values(
+        SuspendCase{"CtrlZKey", [](const ProgramTest& test, pid_t) { test.type("\x1a"); }},
+        SuspendCase{"StopSignal", [](const ProgramTest&, pid_t pid) { ::kill(pid, SIGTSTP); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct DeathCase {
   const char* name;
