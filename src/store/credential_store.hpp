@@ -16,17 +16,23 @@ struct CredentialKey {
   std::string room;
 };
 
+// The answer to a read. `answered` is false when the store could not be reached, so that the
+// absence of `secret` says nothing about the entry.
+struct Lookup {
+  std::optional<std::string> secret;
+  bool answered = true;
+};
+
 // Why a secret could not be stored when the credential store cannot be reached.
 inline constexpr std::string_view kCredentialStoreUnavailable = "хранилище паролей недоступно";
 
-// The user's credential store. An unreachable store reads as empty and has nothing to remove;
+// The user's credential store. An unreachable store finds no secret and has nothing to remove;
 // only storing a secret reports that it is unreachable.
 class CredentialStore {
  public:
   virtual ~CredentialStore() = default;
 
-  // The secret, or none when there is no entry or the store cannot be reached.
-  virtual std::optional<std::string> read(const CredentialKey& key) = 0;
+  virtual Lookup read(const CredentialKey& key) = 0;
   virtual std::optional<Error> write(const CredentialKey& key, std::string_view secret) = 0;
   // Removing an entry that does not exist succeeds.
   virtual std::optional<Error> remove(const CredentialKey& key) = 0;

@@ -27,10 +27,13 @@ History loadHistory(const ProfileStore& store, std::string_view login) {
   h.data_ = std::move(content.data);
   h.myRooms_ = std::move(content.myRooms);
   for (auto& [room, entry] : h.myRooms_) {
-    if (auto saved = h.credentials_->read({h.owner_, room})) {
-      entry.Password = std::move(*saved);
+    Lookup saved = h.credentials_->read({h.owner_, room});
+    if (saved.secret) {
+      entry.Password = std::move(*saved.secret);
     } else if (!entry.Password.empty()) {
       h.unmovedPasswords_[room] = entry.Password;
+    } else if (!saved.answered) {
+      h.roomsNotRead_.insert(room);
     }
   }
   return h;
@@ -39,15 +42,20 @@ History loadHistory(const ProfileStore& store, std::string_view login) {
 void History::storeRoomPasswords() {
   std::set<std::string> kept;
   for (const auto& [room, entry] : myRooms_) {
-    if (entry.Password.empty()) continue;
+    if (entry.Password.empty()) {
+      if (roomsNotRead_.contains(room)) kept.insert(room);
+      continue;
+    }
     kept.insert(room);
     if (auto err = credentials_->write({owner_, room}, entry.Password)) {
       logf("[store] пароль комнаты {} не сохранён: {}", room, err->text);
     } else {
       unmovedPasswords_.erase(room);
+      roomsNotRead_.erase(room);
     }
   }
   std::erase_if(unmovedPasswords_, [&](const auto& item) { return !kept.contains(item.first); });
+  std::erase_if(roomsNotRead_, [&](const std::string& room) { return !kept.contains(room); });
   for (const auto& room : credentials_->roomsOf(owner_).value_or(std::vector<std::string>{})) {
     if (!kept.contains(room)) (void)credentials_->remove({owner_, room});
   }
@@ -114,6 +122,7 @@ void History::RoomPasswordChanged(std::string_view room, bool nowProtected) {
   if (it == myRooms_.end()) return;
   it->second.HasPassword = nowProtected;
   it->second.Password.clear();
+  roomsNotRead_.erase(it->first);
   save();
 }
 

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,6 +79,9 @@ class History {
   // "password" values of an old file that the credential store has not taken over yet; they
   // stay in the file until it has, so that no saved password is ever lost.
   std::map<std::string, std::string> unmovedPasswords_;
+  // Rooms whose remembered password could not be read because the credential store did not
+  // answer: their entries are kept until the room is forgotten or gets a new password.
+  std::set<std::string> roomsNotRead_;
 };
 
 // Opens the store of `login` (creating the profile folder); never fails: a missing or

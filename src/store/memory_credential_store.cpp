@@ -2,11 +2,11 @@
 
 namespace plumo::store {
 
-std::optional<std::string> MemoryCredentialStore::read(const CredentialKey& key) {
-  if (!reachable_) return std::nullopt;
+Lookup MemoryCredentialStore::read(const CredentialKey& key) {
+  if (!reachable_) return {.secret = std::nullopt, .answered = false};
   auto it = secrets_.find({key.login, key.room});
-  if (it == secrets_.end()) return std::nullopt;
-  return it->second;
+  if (it == secrets_.end()) return {};
+  return {.secret = it->second, .answered = true};
 }
 
 std::optional<Error> MemoryCredentialStore::write(const CredentialKey& key,

@@ -11,7 +11,7 @@ namespace plumo::store {
 // cannot be reached.
 class MemoryCredentialStore final : public CredentialStore {
  public:
-  std::optional<std::string> read(const CredentialKey& key) override;
+  Lookup read(const CredentialKey& key) override;
   std::optional<Error> write(const CredentialKey& key, std::string_view secret) override;
   std::optional<Error> remove(const CredentialKey& key) override;
   std::optional<std::vector<std::string>> roomsOf(std::string_view login) override;

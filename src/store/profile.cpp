@@ -57,7 +57,15 @@ std::optional<LocalProfile> ProfileStore::loadProfile(std::string_view login) co
   auto text = path ? readFile(*path) : std::nullopt;
   auto profile = text ? decodeProfile(*text) : std::nullopt;
   if (!profile) return std::nullopt;
-  if (auto saved = credentials_->read(passwordKey(login))) profile->PasswordPlain = *saved;
+  const CredentialKey key = passwordKey(login);
+  Lookup saved = credentials_->read(key);
+  if (saved.secret) profile->PasswordPlain = std::move(*saved.secret);
+  std::lock_guard lock(mutex_);
+  if (saved.answered) {
+    passwordsNotRead_.erase(key.login);
+  } else {
+    passwordsNotRead_.insert(key.login);
+  }
   return profile;
 }
 
@@ -68,17 +76,27 @@ std::optional<Error> ProfileStore::saveProfile(const LocalProfile& profile) cons
   if (auto err = makeFolders(dir)) return err;
   const fs::path path = dir / *name;
 
-  const CredentialKey key = passwordKey(profile.Login);
-  auto credentialError = profile.PasswordPlain.empty()
-                             ? credentials_->remove(key)
-                             : credentials_->write(key, profile.PasswordPlain);
-  if (credentialError) {
-    logf("[store] пароль профиля не сохранён: {}", credentialError->text);
-  }
+  auto credentialError = updateSavedPassword(profile);
   // Until the credential store has accepted the change, an old plain password stays in the file.
   const std::string unmoved = credentialError ? unmovedPasswordIn(path) : std::string();
   if (auto err = replaceFile(path, encodeProfile(profile, unmoved))) return err;
   return credentialError;
+}
+
+std::optional<Error> ProfileStore::updateSavedPassword(const LocalProfile& profile) const {
+  const CredentialKey key = passwordKey(profile.Login);
+  std::lock_guard lock(mutex_);
+  if (profile.PasswordPlain.empty()) {
+    if (passwordsNotRead_.contains(key.login)) return std::nullopt;
+    return credentials_->remove(key);
+  }
+  auto err = credentials_->write(key, profile.PasswordPlain);
+  if (err) {
+    logf("[store] пароль профиля не сохранён: {}", err->text);
+  } else {
+    passwordsNotRead_.erase(key.login);
+  }
+  return err;
 }
 
 std::vector<std::string> ProfileStore::ListProfiles() const {

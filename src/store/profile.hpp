@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,7 +25,7 @@ struct LocalProfile {
   std::string Server;
 };
 
-// The profile folder and the profile files in it. Copies share one credential store.
+// The profile folder and the profile files in it.
 class ProfileStore {
  public:
   // `customProfileDir` is the -profile-dir flag (empty: the default folder).
@@ -47,8 +49,14 @@ class ProfileStore {
   const std::shared_ptr<CredentialStore>& credentials() const { return credentials_; }
 
  private:
+  std::optional<Error> updateSavedPassword(const LocalProfile& profile) const;
+
   std::string customProfileDir_;
   std::shared_ptr<CredentialStore> credentials_;
+  // Lower-case logins whose saved password could not be read because the credential store did
+  // not answer: their empty password means "unknown", so saving leaves the entry alone.
+  mutable std::mutex mutex_;
+  mutable std::set<std::string> passwordsNotRead_;
 };
 
 }  // namespace plumo::store

@@ -121,8 +121,9 @@ void SecretServiceStore::restAfter(Failure failure) {
   restUntil_ = std::chrono::steady_clock::now() + kRestAfterTimeout;
 }
 
-std::optional<std::string> SecretServiceStore::read(const CredentialKey& key) {
-  if (resting()) return std::nullopt;
+Lookup SecretServiceStore::read(const CredentialKey& key) {
+  const Lookup unanswered{.secret = std::nullopt, .answered = false};
+  if (resting()) return unanswered;
   auto attributes = entryAttributes(key);
   auto outcome = guarded<gchar*>(callLimit_, [&](GCancellable* c, GError** e) {
     return secret_password_lookupv_sync(&schema(), attributes.get(), c, e);
@@ -130,13 +131,12 @@ std::optional<std::string> SecretServiceStore::read(const CredentialKey& key) {
   if (outcome.value != nullptr) {
     std::string secret(outcome.value);
     secret_password_free(outcome.value);
-    return secret;
+    return {.secret = std::move(secret), .answered = true};
   }
-  if (outcome.error || outcome.timedOut) {
-    logFailure("чтение", outcome);
-    restAfter(classify(outcome));
-  }
-  return std::nullopt;
+  if (!outcome.error && !outcome.timedOut) return {};
+  logFailure("чтение", outcome);
+  restAfter(classify(outcome));
+  return unanswered;
 }
 
 std::optional<Error> SecretServiceStore::write(const CredentialKey& key, std::string_view secret) {

@@ -16,7 +16,7 @@ class SecretServiceStore final : public CredentialStore {
  public:
   explicit SecretServiceStore(std::chrono::milliseconds callLimit = std::chrono::seconds(2));
 
-  std::optional<std::string> read(const CredentialKey& key) override;
+  Lookup read(const CredentialKey& key) override;
   std::optional<Error> write(const CredentialKey& key, std::string_view secret) override;
   std::optional<Error> remove(const CredentialKey& key) override;
   std::optional<std::vector<std::string>> roomsOf(std::string_view login) override;

@@ -21,12 +21,14 @@ TEST(SecretService, StoresReadsReplacesAndRemovesAProfilePassword) {
   SecretServiceStore store;
   const CredentialKey key{"алиса", ""};
   ASSERT_EQ(store.write(key, "пароль-1"), std::nullopt);
-  EXPECT_EQ(store.read(key), "пароль-1");
+  EXPECT_EQ(store.read(key).secret, "пароль-1");
   ASSERT_EQ(store.write(key, "пароль-2"), std::nullopt);
-  EXPECT_EQ(SecretServiceStore().read(key), "пароль-2");
+  EXPECT_EQ(SecretServiceStore().read(key).secret, "пароль-2");
 
   EXPECT_EQ(store.remove(key), std::nullopt);
-  EXPECT_EQ(store.read(key), std::nullopt);
+  Lookup gone = store.read(key);
+  EXPECT_EQ(gone.secret, std::nullopt);
+  EXPECT_TRUE(gone.answered);
   EXPECT_EQ(store.remove(key), std::nullopt);
 }
 
@@ -37,9 +39,9 @@ TEST(SecretService, RoomPasswordsAreKeptPerLoginAndRoom) {
   ASSERT_EQ(store.write({"bob", "go"}, "g1"), std::nullopt);
   ASSERT_EQ(store.write({"carol", "chess"}, "c2"), std::nullopt);
 
-  EXPECT_EQ(store.read({"bob", ""}), "login-pw");
-  EXPECT_EQ(store.read({"bob", "chess"}), "c1");
-  EXPECT_EQ(store.read({"carol", "chess"}), "c2");
+  EXPECT_EQ(store.read({"bob", ""}).secret, "login-pw");
+  EXPECT_EQ(store.read({"bob", "chess"}).secret, "c1");
+  EXPECT_EQ(store.read({"carol", "chess"}).secret, "c2");
   auto rooms = store.roomsOf("bob");
   ASSERT_TRUE(rooms);
   std::sort(rooms->begin(), rooms->end());
@@ -47,8 +49,8 @@ TEST(SecretService, RoomPasswordsAreKeptPerLoginAndRoom) {
 
   ASSERT_EQ(store.remove({"bob", "chess"}), std::nullopt);
   EXPECT_EQ(store.roomsOf("bob"), std::vector<std::string>{"go"});
-  EXPECT_EQ(store.read({"bob", ""}), "login-pw");
-  EXPECT_EQ(store.read({"carol", "chess"}), "c2");
+  EXPECT_EQ(store.read({"bob", ""}).secret, "login-pw");
+  EXPECT_EQ(store.read({"carol", "chess"}).secret, "c2");
 }
 
 TEST(SecretService, ProfilesAndHistoryKeepPasswordsInTheKeyringOnly) {
@@ -70,14 +72,16 @@ TEST(SecretService, ProfilesAndHistoryKeepPasswordsInTheKeyringOnly) {
 
   reopened.removeProfiles();
   SecretServiceStore keyring;
-  EXPECT_EQ(keyring.read({"dave", ""}), std::nullopt);
+  EXPECT_EQ(keyring.read({"dave", ""}).secret, std::nullopt);
   EXPECT_EQ(keyring.roomsOf("dave"), std::vector<std::string>{});
 }
 
 // Run by keyring.no_service with a session bus address that leads nowhere.
 TEST(NoSecretService, ReadsNothingRemovesNothingAndRefusesToStore) {
   SecretServiceStore store;
-  EXPECT_EQ(store.read({"bob", ""}), std::nullopt);
+  Lookup lookup = store.read({"bob", ""});
+  EXPECT_EQ(lookup.secret, std::nullopt);
+  EXPECT_FALSE(lookup.answered);
   EXPECT_EQ(store.roomsOf("bob"), std::nullopt);
   EXPECT_EQ(store.remove({"bob", "chess"}), std::nullopt);
   auto err = store.write({"bob", ""}, "pw");
@@ -121,7 +125,7 @@ TEST(SilentSecretService, UnansweredCallsAreCancelledAndTheStoreCountsAsUnavaila
   auto err = store.write({"bob", ""}, "pw");
   ASSERT_TRUE(err);
   EXPECT_NE(err->text.find("не ответило"), std::string::npos) << err->text;
-  EXPECT_EQ(store.read({"bob", ""}), std::nullopt);
+  EXPECT_FALSE(store.read({"bob", ""}).answered);
   EXPECT_EQ(store.remove({"bob", ""}), std::nullopt);
   EXPECT_EQ(store.roomsOf("bob"), std::nullopt);
 }

@@ -55,7 +55,7 @@ TEST_F(HistoryTest, RememberingWritesTheExactFile) {
   EXPECT_EQ(permissionBits(file()), 0600u);
   EXPECT_EQ(h.MyRooms().size(), 2u);
   EXPECT_EQ(h.RoomPassword("cHeSs"), "pw");
-  EXPECT_EQ(credentials->read({"bob", "chess"}), "pw");
+  EXPECT_EQ(credentials->read({"bob", "chess"}).secret, "pw");
 }
 
 TEST_F(HistoryTest, RememberingAgainKeepsPasswordAndAdminFlag) {
@@ -139,8 +139,8 @@ TEST_F(HistoryTest, OldFilePasswordsMoveIntoTheCredentialStore) {
   credentials->setReachable(true);
   h.save();
   EXPECT_EQ(readText(file()).find("password\""), std::string::npos) << readText(file());
-  EXPECT_EQ(credentials->read({"bob", "chess"}), "p1");
-  EXPECT_EQ(credentials->read({"bob", "go"}), "fresh");
+  EXPECT_EQ(credentials->read({"bob", "chess"}).secret, "p1");
+  EXPECT_EQ(credentials->read({"bob", "go"}).secret, "fresh");
 }
 
 TEST_F(HistoryTest, SaveLeavesExactlyTheRememberedPasswordsOfTheLogin) {
@@ -149,9 +149,24 @@ TEST_F(HistoryTest, SaveLeavesExactlyTheRememberedPasswordsOfTheLogin) {
   History h = open();
   h.RememberRoom("Chess", "pw", false);
 
-  EXPECT_FALSE(credentials->read({"bob", "gone"}));
-  EXPECT_EQ(credentials->read({"bob", "chess"}), "pw");
-  EXPECT_EQ(credentials->read({"carol", "chess"}), "y");
+  EXPECT_FALSE(credentials->read({"bob", "gone"}).secret);
+  EXPECT_EQ(credentials->read({"bob", "chess"}).secret, "pw");
+  EXPECT_EQ(credentials->read({"carol", "chess"}).secret, "y");
+}
+
+TEST_F(HistoryTest, PasswordsThatCouldNotBeReadSurviveUntilTheRoomIsForgotten) {
+  open().RememberRoom("chess", "kept", false);
+  credentials->setReachable(false);
+  History h = open();
+  EXPECT_EQ(h.RoomPassword("chess"), std::nullopt);
+
+  credentials->setReachable(true);
+  h.RememberRoom("go", "g", false);
+  EXPECT_EQ(credentials->read({"bob", "chess"}).secret, "kept");
+
+  h.ForgetRoom("chess");
+  EXPECT_FALSE(credentials->read({"bob", "chess"}).secret);
+  EXPECT_EQ(credentials->read({"bob", "go"}).secret, "g");
 }
 
 TEST_F(HistoryTest, ServerRoomListReplacesTheRoomsAndCarriesPasswords) {
@@ -173,7 +188,7 @@ TEST_F(HistoryTest, ServerRoomListReplacesTheRoomsAndCarriesPasswords) {
   EXPECT_EQ(chess.Password, "p1");
   EXPECT_TRUE(chess.HasPassword && chess.IsAdmin && chess.IsModerator && chess.Closed);
   EXPECT_EQ(h.RoomPassword("new"), std::nullopt);
-  EXPECT_FALSE(credentials->read({"bob", "go"}));
+  EXPECT_FALSE(credentials->read({"bob", "go"}).secret);
   EXPECT_EQ(loadHistory(store, "bob").RoomPassword("chess"), "p1");
 }
 

@@ -68,7 +68,7 @@ TEST_F(ProfileStoreTest, SaveThenLoadKeepsEveryFieldAndThePassword) {
   ASSERT_EQ(store.saveProfile(p), std::nullopt);
   EXPECT_TRUE(std::filesystem::exists(file("profile_ваня.json")));
   EXPECT_EQ(readText(file("profile_ваня.json")).find("секрет"), std::string::npos);
-  EXPECT_EQ(credentials->read({"ваня", ""}), "секрет");
+  EXPECT_EQ(credentials->read({"ваня", ""}).secret, "секрет");
 
   auto loaded = store.loadProfile("ВАНЯ");
   ASSERT_TRUE(loaded);
@@ -151,7 +151,7 @@ TEST_F(ProfileStoreTest, OldPlainPasswordMovesIntoTheCredentialStoreOnSave) {
 
   ASSERT_EQ(store.saveProfile(*p), std::nullopt);
   EXPECT_EQ(readText(file("profile_bob.json")).find("passwordPlain"), std::string::npos);
-  EXPECT_EQ(credentials->read({"bob", ""}), "old");
+  EXPECT_EQ(credentials->read({"bob", ""}).secret, "old");
 }
 
 TEST_F(ProfileStoreTest, CredentialStoreEntryWinsOverTheFile) {
@@ -183,7 +183,25 @@ TEST_F(ProfileStoreTest, UnreachableCredentialStoreNeverLosesTheOldPassword) {
   credentials->setReachable(true);
   ASSERT_EQ(store.saveProfile(*p), std::nullopt);
   EXPECT_EQ(readText(file("profile_bob.json")).find("passwordPlain"), std::string::npos);
-  EXPECT_EQ(credentials->read({"bob", ""}), "new");
+  EXPECT_EQ(credentials->read({"bob", ""}).secret, "new");
+}
+
+TEST_F(ProfileStoreTest, PasswordThatCouldNotBeReadSurvivesTheNextSave) {
+  ASSERT_EQ(store.saveProfile(profileOf("bob", "kept")), std::nullopt);
+  credentials->setReachable(false);
+  auto p = store.loadProfile("bob");
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->PasswordPlain, "");
+
+  credentials->setReachable(true);
+  p->DisplayName = "Боб";
+  ASSERT_EQ(store.saveProfile(*p), std::nullopt);
+  EXPECT_EQ(credentials->read({"bob", ""}).secret, "kept");
+
+  p = store.loadProfile("bob");
+  p->PasswordPlain.clear();
+  ASSERT_EQ(store.saveProfile(*p), std::nullopt);
+  EXPECT_FALSE(credentials->read({"bob", ""}).secret);
 }
 
 TEST_F(ProfileStoreTest, RemovalDeletesProfileAndHistoryFilesWithTheirPasswords) {
@@ -205,9 +223,9 @@ TEST_F(ProfileStoreTest, RemovalDeletesProfileAndHistoryFilesWithTheirPasswords)
   }
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"notes.txt", "profile_dir.json"}));
-  EXPECT_FALSE(credentials->read({"bob", ""}));
-  EXPECT_FALSE(credentials->read({"bob", "chess"}));
-  EXPECT_EQ(credentials->read({"carol", ""}), "c");
+  EXPECT_FALSE(credentials->read({"bob", ""}).secret);
+  EXPECT_FALSE(credentials->read({"bob", "chess"}).secret);
+  EXPECT_EQ(credentials->read({"carol", ""}).secret, "c");
 }
 
 }  // namespace
