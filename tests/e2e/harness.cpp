@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "text/utf8.hpp"
 
@@ -202,7 +203,10 @@ std::unique_ptr<Session> Session::start(const Launch& launch, std::string* error
   int childSlave = ::dup(s->slave_);  // login_tty closes the descriptor it is given
 
   s->pid_ = ::fork();
-  if (s->pid_ < 0) return fail("fork");
+  if (s->pid_ < 0) {
+    ::close(childSlave);
+    return fail("fork");
+  }
   if (s->pid_ == 0) {
     if (::login_tty(childSlave) != 0 || ::chdir(home.c_str()) != 0) ::_exit(127);
     ::execve(argv[0], argv.data(), envp.data());
@@ -302,13 +306,18 @@ void Session::readAvailable() {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    return;  // EAGAIN: all read for now
+    // EIO (or end of file): nobody holds the terminal open any more. EAGAIN: all read for now.
+    if (n == 0 || errno == EIO) outputClosed_ = true;
+    return;
   }
 }
 
 void Session::pump(std::chrono::milliseconds wait) {
-  pollfd p{master_, POLLIN, 0};
-  if (::poll(&p, 1, static_cast<int>(wait.count())) > 0) readAvailable();
+  if (outputClosed_) {
+    std::this_thread::sleep_for(wait);  // nothing more can come
+  } else if (pollfd p{master_, POLLIN, 0}; ::poll(&p, 1, static_cast<int>(wait.count())) > 0) {
+    readAvailable();
+  }
   if (parsed_ < output_.size()) {
     vterm_input_write(impl_->vt, output_.data() + parsed_, output_.size() - parsed_);
     parsed_ = output_.size();
@@ -322,6 +331,12 @@ bool Session::exited() {
   pid_t r = ::waitpid(pid_, &status, WNOHANG);
   if (r != pid_) return false;
   exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  // Keep the modes it left, then let go of the terminal: once the last writer is gone the
+  // master reports EIO after the final bytes, which marks the true end of the output.
+  termios modes{};
+  if (::tcgetattr(slave_, &modes) == 0) modesAtExit_ = modes;
+  ::close(slave_);
+  slave_ = -1;
   return true;
 }
 
@@ -352,7 +367,9 @@ size_t Session::idle(std::chrono::milliseconds period) {
 
 std::optional<int> Session::waitForExit(std::chrono::milliseconds timeout) {
   if (!waitFor([this] { return exited(); }, timeout)) return std::nullopt;
-  pump(0ms);  // what it wrote just before the end
+  // What it wrote just before the end may still be on its way through the terminal; something
+  // it started may also hold the terminal open, so this wait is bounded.
+  waitFor([this] { return outputClosed_; }, 2s);
   return exitStatus_;
 }
 
@@ -413,6 +430,7 @@ Position Session::cursor() const {
 }
 
 std::optional<termios> Session::terminalModes() const {
+  if (slave_ < 0) return modesAtExit_;
   termios modes{};
   if (::tcgetattr(slave_, &modes) != 0) return std::nullopt;
   return modes;

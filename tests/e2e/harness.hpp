@@ -92,8 +92,8 @@ class Session {
   const std::string& output() const { return output_; }
   size_t bytesWritten() const { return output_.size(); }
 
-  // The pseudo-terminal's modes as the program left them (the harness keeps its own handle
-  // on the terminal, so they stay readable after the program has exited).
+  // The pseudo-terminal's modes: the current ones while the program runs, and those it left
+  // behind once it has exited (the harness keeps its own handle on the terminal until then).
   std::optional<termios> terminalModes() const;
 
   const std::filesystem::path& tmpDir() const { return tmpDir_; }
@@ -105,7 +105,7 @@ class Session {
 
   // Waits up to `wait` for output, then takes in all there is and hands it to libvterm.
   void pump(std::chrono::milliseconds wait);
-  void readAvailable();  // into output_ only
+  void readAvailable();  // into output_ only; notes when the terminal has no writer left
   void sendToProgram(std::string_view bytes);
   // Collects the exit status once the program has ended.
   bool exited();
@@ -117,6 +117,8 @@ class Session {
   int slave_ = -1;
   pid_t pid_ = -1;
   std::optional<int> exitStatus_;
+  std::optional<termios> modesAtExit_;
+  bool outputClosed_ = false;
   std::string output_;
   size_t parsed_ = 0;  // how much of output_ libvterm has seen
   std::filesystem::path root_;
