@@ -7,6 +7,7 @@ namespace plumo::tui {
 
 namespace {
 
+// Joins the words on both sides into one.
 constexpr char32_t kNoBreakSpace = 0x00A0;
 
 bool isBreakingSpace(std::string_view cluster) {
@@ -16,7 +17,7 @@ bool isBreakingSpace(std::string_view cluster) {
   // Cyrillic and the other alphabets.
   if (first >= 0xc3 && first < 0xe0) return false;
   char32_t cp = text::decodeAt(cluster, 0).cp;
-  return cp != '\n' && cp != kNoBreakSpace && text::isSpace(cp);
+  return cp != kNoBreakSpace && text::isSpace(cp);
 }
 
 // Greedy wrapping state: the current output line, the blanks seen after its last word and
