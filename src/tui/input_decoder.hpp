@@ -38,6 +38,8 @@ using InputEvent = std::variant<KeyEvent, TerminalReply>;
 // whose end marker never comes is closed once no byte has arrived for kPasteIdle, or when it
 // reaches kPasteCap bytes; the bytes after the cut are decoded as ordinary input.
 // Sequences it does not know (mouse reports among them) are dropped, never typed as text.
+// String replies (OSC, DCS) and cursor position reports are not decoded: "ESC ]" reads as
+// Alt+] and "CSI 1;2 R" as Shift+F3, so the runtime should not send the queries behind them.
 class InputDecoder {
  public:
   static constexpr Clock::duration kEscDelay = std::chrono::milliseconds(40);

@@ -68,6 +68,10 @@ char32_t upperCase(char32_t cp) {
   return static_cast<char32_t>(utf8proc_toupper(static_cast<utf8proc_int32_t>(cp)));
 }
 
+bool isCapital(char32_t cp) {
+  return utf8proc_tolower(static_cast<utf8proc_int32_t>(cp)) != static_cast<utf8proc_int32_t>(cp);
+}
+
 // The character the key types with Shift held: the terminal's own report, else the capital.
 char32_t shiftedCharacter(const CodedKey& key) {
   if (key.shifted > 0 && isCharacter(static_cast<char32_t>(key.shifted))) {
@@ -84,13 +88,14 @@ std::optional<KeyEvent> characterCodeKey(const CodedKey& key, Modifiers mods) {
     return characterKey(static_cast<char32_t>(key.text), Modifiers{});
   }
   if (mods.shift) {
+    // Shift is spent on the character when it changes it, when the terminal already reports
+    // the capital (xterm does), or when nothing but Shift is held.
     char32_t shifted = shiftedCharacter(key);
-    if (shifted != cp) {
+    if (shifted != cp || isCapital(cp) || typesText) {
       cp = shifted;
       mods.shift = false;
     }
   }
-  if (mods.shift && typesText) mods.shift = false;
   return characterKey(cp, mods);
 }
 

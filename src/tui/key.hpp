@@ -15,6 +15,14 @@ namespace plumo::tui {
 // "alt+" in front when Alt was held ("alt+j"). A bracketed paste is named "[" + text + "]"
 // so that pasted text never matches a command key.
 //
+// Byte-level details: 0x7f is "backspace" and 0x08 "ctrl+h" (terminals that send 0x08 for
+// Backspace cannot be told from Ctrl+H); NUL is "ctrl+space"; 0x1c..0x1f are "ctrl+\\",
+// "ctrl+]", "ctrl+^", "ctrl+_". Alt is recognised from a leading ESC as well as from modifier
+// parameters: "alt+enter", "alt+backspace", "alt+ " (Alt with the space bar), "alt+й". A
+// character under Alt still types it; under Ctrl it types nothing ("ctrl+alt+a"). Where the
+// terminal reports Shift with Ctrl or Alt on a letter, the letter is the capital and there is
+// no "shift+" ("ctrl+М", "alt+J"), as a legacy terminal sends Alt+Shift+J.
+//
 // `text` holds the typed characters (a character key, or the whole pasted text with its
 // line breaks); it is empty for every other key.
 struct KeyEvent {

@@ -216,6 +216,7 @@ TEST(InputDecoder, KittyAndModifyOtherKeysReportKeysByCode) {
       {esc("[27;5;13~"), {key("ctrl+enter")}},
       {esc("[27;5;1084~"), {key("ctrl+м")}},
       {esc("[27;2;65~"), {typed("A")}},
+      {esc("[27;6;1052~"), {key("ctrl+М")}},
   });
 }
 
