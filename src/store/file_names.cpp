@@ -1,5 +1,7 @@
 #include "store/file_names.hpp"
 
+#include <system_error>
+
 #include "text/case.hpp"
 
 namespace plumo::store {
@@ -10,6 +12,11 @@ std::optional<std::string> fileNameOf(std::string_view prefix, std::string_view 
   name += text::toLower(login);
   name += kJsonSuffix;
   return name;
+}
+
+bool isFolderEntry(const std::filesystem::directory_entry& entry) {
+  std::error_code ec;
+  return std::filesystem::is_directory(entry.symlink_status(ec));
 }
 
 std::optional<std::string> loginOfFileName(std::string_view prefix, std::string_view fileName) {

@@ -29,11 +29,6 @@ std::string unmovedPasswordIn(const fs::path& path) {
 
 }  // namespace
 
-bool isFolderEntry(const fs::directory_entry& entry) {
-  std::error_code ec;
-  return fs::is_directory(entry.symlink_status(ec));
-}
-
 ProfileStore::ProfileStore(std::string customProfileDir,
                            std::shared_ptr<CredentialStore> credentials)
     : customProfileDir_(std::move(customProfileDir)), credentials_(std::move(credentials)) {}
