@@ -1,5 +1,8 @@
 #include "tui/input_decoder.hpp"
 
+#include <algorithm>
+#include <string>
+
 #include "text/utf8.hpp"
 #include "tui/input_key_names.hpp"
 #include "tui/input_sequences.hpp"
@@ -183,7 +186,9 @@ std::size_t partialMarkerAtEnd(std::string_view raw) {
 }  // namespace
 
 std::vector<InputEvent> InputDecoder::feed(std::string_view bytes, Clock::time_point now) {
-  std::vector<InputEvent> out;
+  // Bytes that come after the deadline never join what was held before it, even when the
+  // caller is late to call expire().
+  std::vector<InputEvent> out = expire(now);
   if (bytes.empty()) return out;
   if (paste_) paste_->lastByte = now;
   pending_.append(bytes);

@@ -293,6 +293,15 @@ TEST(InputDecoderTiming, ByteBeforeTheDeadlineMakesEscAPrefix) {
   EXPECT_EQ(d.deadline(), std::nullopt);
 }
 
+TEST(InputDecoderTiming, ByteAfterTheDeadlineIsAKeyOfItsOwnEvenWithoutExpire) {
+  InputDecoder d;
+  d.feed(esc(""), t0);
+  EXPECT_EQ(d.feed("j", t0 + InputDecoder::kEscDelay), (Events{key("esc"), typed("j")}));
+
+  d.feed(esc("[200~abc"), t0);
+  EXPECT_EQ(d.feed("x", t0 + InputDecoder::kPasteIdle), (Events{pasted("abc"), typed("x")}));
+}
+
 TEST(InputDecoderTiming, StartedSequenceNeverTimesOutIntoText) {
   InputDecoder d;
   EXPECT_TRUE(d.feed(esc("[1;5"), t0).empty());
