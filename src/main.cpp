@@ -1,1 +1,69 @@
-int main() { return 0; }
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/model.hpp"
+#include "platform/clipboard.hpp"
+#include "platform/flags.hpp"
+#include "platform/log.hpp"
+#include "platform/paths.hpp"
+#include "store/profile.hpp"
+#include "store/secret_service_store.hpp"
+#include "tui/color_profile.hpp"
+#include "tui/program.hpp"
+
+namespace {
+
+const char* envOrNull(const char* name) {
+  return std::getenv(name);
+}
+
+// A non-empty -addr, or else a non-empty PLUMO_SERVER, replaces the server address of the
+// settings form at start.
+std::string serverOverride(const std::string& addrFlag) {
+  if (!addrFlag.empty()) return addrFlag;
+  const char* env = envOrNull("PLUMO_SERVER");
+  return env ? env : "";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace plumo;
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  platform::FlagsResult flags = platform::parseFlags(args);
+  if (flags.action != platform::FlagsAction::run) {
+    std::fputs(flags.output.c_str(), stderr);
+    return flags.action == platform::FlagsAction::exit0 ? 0 : 2;
+  }
+
+  const bool debugLog = platform::resolveDebug(flags.values.debug, envOrNull("PLUMO_DEBUG"));
+  const std::string logPath =
+      (std::filesystem::path(platform::tempDir()) / "plumo-client.log").string();
+  const bool logOpen = openLogFile(logPath);
+  logf("=== запуск клиента, log={}, debug={} ===", logPath, debugLog ? "true" : "false");
+
+  tui::setColorProfile(
+      tui::detectColorProfile(envOrNull("TERM"), envOrNull("COLORTERM"), envOrNull("NO_COLOR")));
+
+  Services services;
+  services.profiles = std::make_shared<store::ProfileStore>(
+      flags.values.profileDir, std::make_shared<store::SecretServiceStore>());
+  services.clipboard = platform::systemClipboard();
+  Model model = NewModel(std::move(services));
+  if (std::string server = serverOverride(flags.values.addr); !server.empty()) {
+    model.fields[fieldServer] = server;
+  }
+
+  tui::Program<Model> program(model, tui::ProgramOptions{});
+  if (std::optional<std::string> error = program.run()) {
+    std::cout << "Ошибка: " << *error << std::endl;
+    std::_Exit(1);
+  }
+  if (logOpen) closeLogFile();
+  return 0;
+}

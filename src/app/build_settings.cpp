@@ -2,6 +2,8 @@
 
 namespace plumo {
 
-std::string defaultServerAddress() { return PLUMO_DEFAULT_SERVER; }
+std::string defaultServerAddress() {
+  return PLUMO_DEFAULT_SERVER;
+}
 
 }  // namespace plumo

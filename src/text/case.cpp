@@ -8,7 +8,9 @@ namespace plumo::text {
 
 namespace {
 
-char32_t lower(char32_t cp) { return static_cast<char32_t>(utf8proc_tolower(cp)); }
+char32_t lower(char32_t cp) {
+  return static_cast<char32_t>(utf8proc_tolower(cp));
+}
 
 // Upper then lower maps every member of a case orbit (k, K, Kelvin sign) to one value.
 char32_t fold(char32_t cp) {

@@ -11,9 +11,13 @@ namespace {
 constexpr char32_t kVS16 = 0xFE0F;
 constexpr char32_t kZWJ = 0x200D;
 
-bool isRegionalIndicator(char32_t cp) { return cp >= 0x1F1E6 && cp <= 0x1F1FF; }
+bool isRegionalIndicator(char32_t cp) {
+  return cp >= 0x1F1E6 && cp <= 0x1F1FF;
+}
 
-int charWidth(char32_t cp) { return utf8proc_charwidth(static_cast<utf8proc_int32_t>(cp)); }
+int charWidth(char32_t cp) {
+  return utf8proc_charwidth(static_cast<utf8proc_int32_t>(cp));
+}
 
 }  // namespace
 

@@ -17,10 +17,10 @@ TEST(Utf8, InvalidSequencesBecomeReplacementOneBytePerError) {
   } cases[] = {
       {"abc", "abc"},
       {"при\xffвет", "при\uFFFDвет"},
-      {"\xC0\xAF", "\uFFFD\uFFFD"},          // overlong "/"
-      {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},  // surrogate
+      {"\xC0\xAF", "\uFFFD\uFFFD"},                      // overlong "/"
+      {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},            // surrogate
       {"\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},  // past U+10FFFF
-      {"\xE2\x82", "\uFFFD\uFFFD"},          // truncated
+      {"\xE2\x82", "\uFFFD\uFFFD"},                      // truncated
       {"😀", "😀"},
   };
   for (const auto& c : cases) EXPECT_EQ(toValidUtf8(c.in), c.out) << c.in;
@@ -53,14 +53,10 @@ TEST(Quote, EscapesLikeLogLinesNeed) {
     std::string in;
     std::string out;
   } cases[] = {
-      {"room_msg", "\"room_msg\""},
-      {"Привет", "\"Привет\""},
-      {"a\"b\\c", "\"a\\\"b\\\\c\""},
-      {"\n\t\x1b", "\"\\n\\t\\x1b\""},
-      {"\x7f", "\"\\x7f\""},
-      {"\u00a0", "\"\\u00a0\""},
-      {"\xff", "\"\\xff\""},
-      {"\U000E0001", "\"\\U000e0001\""},
+      {"room_msg", "\"room_msg\""},   {"Привет", "\"Привет\""},
+      {"a\"b\\c", "\"a\\\"b\\\\c\""}, {"\n\t\x1b", "\"\\n\\t\\x1b\""},
+      {"\x7f", "\"\\x7f\""},          {"\u00a0", "\"\\u00a0\""},
+      {"\xff", "\"\\xff\""},          {"\U000E0001", "\"\\U000e0001\""},
   };
   for (const auto& c : cases) EXPECT_EQ(quote(c.in), c.out) << c.in;
 }
@@ -79,11 +75,11 @@ TEST(Width, CountsGraphemeClusters) {
       {"plumo", 5},
       {"Привет", 6},
       {"日本", 4},
-      {"e\u0301", 1},                       // combining accent
+      {"e\u0301", 1},  // combining accent
       {"😀", 2},
-      {"\u2764\uFE0F", 2},                  // heart with VS16
-      {"👨\u200D👩\u200D👧", 2},            // ZWJ family
-      {"\U0001F1F7\U0001F1FA", 2},          // flag
+      {"\u2764\uFE0F", 2},          // heart with VS16
+      {"👨\u200D👩\u200D👧", 2},       // ZWJ family
+      {"\U0001F1F7\U0001F1FA", 2},  // flag
       {"╭─╮", 3},
   };
   for (const auto& c : cases) EXPECT_EQ(displayWidth(c.in), c.width) << c.in;

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <chrono>
+#include <variant>
+
+#include "protocol/message.hpp"
+#include "tui/cmd.hpp"
+#include "tui/key.hpp"
+#include "tui/widgets/text_area.hpp"
+
+namespace plumo {
+
+using WallClock = std::chrono::system_clock;
+
+// One message from the server, or the "disconnected" message made when a connection ends.
+struct serverMsg {
+  protocol::Message msg;
+};
+
+// Timer events carry the time their timer fired; no handler reads it.
+struct cursorBlinkMsg {
+  WallClock::time_point at;
+};
+struct spinnerTickMsg {
+  WallClock::time_point at;
+};
+struct reconnectTickMsg {
+  WallClock::time_point at;
+};
+
+using Event = std::variant<tui::KeyEvent, tui::WindowSizeEvent, serverMsg, cursorBlinkMsg,
+                           spinnerTickMsg, reconnectTickMsg, tui::TextAreaBlink>;
+using Cmd = tui::Cmd<Event>;
+
+}  // namespace plumo

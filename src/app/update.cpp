@@ -1,0 +1,77 @@
+#include <algorithm>
+
+#include "app/model.hpp"
+#include "platform/log.hpp"
+#include "text/quote.hpp"
+
+namespace plumo {
+
+namespace {
+
+template <class... Fs>
+struct Overloaded : Fs... {
+  using Fs::operator()...;
+};
+
+}  // namespace
+
+Cmd Model::Update(Event event) {
+  return std::visit(Overloaded{
+                        [&](const tui::WindowSizeEvent& size) {
+                          width = size.width;
+                          height = size.height;
+                          layout();
+                          return Cmd();
+                        },
+                        [&](const serverMsg& msg) {
+                          logf("[client] serverMsg type={}", text::quote(msg.msg.Type));
+                          return handleServer(msg.msg);
+                        },
+                        [&](const cursorBlinkMsg&) {
+                          cursorVisible = !cursorVisible;
+                          return scheduleCursorBlink();
+                        },
+                        [&](const reconnectTickMsg&) { return onReconnectTick(); },
+                        [&](const tui::KeyEvent& key) { return handleKey(key); },
+                        [&](const spinnerTickMsg&) {
+                          spinnerFrame = (spinnerFrame + 1) % kTypingSpinnerFrames;
+                          expireTypingUsers(services_.now());
+                          return scheduleSpinnerTick();
+                        },
+                        [&](const tui::TextAreaBlink& blink) { return onInputBlink(blink); },
+                    },
+                    event);
+}
+
+void Model::expireTypingUsers(WallClock::time_point now) {
+  std::erase_if(typingUsers, [&](const auto& entry) { return now - entry.second > kTypingExpiry; });
+}
+
+Cmd Model::onInputBlink(const tui::TextAreaBlink& blink) {
+  if (scr != screenChat || md != modeNone || focus != focusInput) return Cmd();
+  return inputBlinkCmd(input.blinkTick(blink));
+}
+
+Cmd Model::handleKey(const tui::KeyEvent& key) {
+  if (md == modeHelp) {
+    if (key.name == "esc" || key.name == "enter") md = modeNone;
+    return Cmd();
+  }
+  switch (scr) {
+    case screenMenu:
+      return handleMenuKey(key);
+    default:
+      return Cmd();
+  }
+}
+
+std::string Model::View() {
+  switch (scr) {
+    case screenMenu:
+      return viewMenu();
+    default:
+      return "";
+  }
+}
+
+}  // namespace plumo
