@@ -10,12 +10,18 @@
 #include <vector>
 
 #include "app/events.hpp"
+#include "app/room_info.hpp"
 #include "app/services.hpp"
+#include "store/history.hpp"
 #include "store/profile.hpp"
 #include "tui/widgets/text_area.hpp"
 #include "tui/widgets/viewport.hpp"
 
 namespace plumo {
+
+namespace net {
+class Conn;
+}
 
 enum Screen : int {
   screenMenu = 0,
@@ -98,22 +104,55 @@ class Model {
   int64_t fieldCursor = 0;
   int64_t settingsTab = 0;
 
-  // Login and the user's state in the chat.
+  // Password prompt before login.
+  std::string askPass;
+  std::string askLogin;
+  std::string askErr;
+
+  // Password recovery.
+  std::string forgotLogin;
+  std::string forgotEmail;
+  int64_t forgotField = 0;
+  int64_t forgotCursor = 0;
+  std::string forgotErr;
+  bool forgotSent = false;
+
+  // Password change.
+  std::string changeOldPass;
+  std::string changeNewPass;
+  int64_t changeField = 0;
+  int64_t changeCursor = 0;
+  std::string changeErr;
+  bool changeSent = false;
+
+  // Connection and login.
+  std::shared_ptr<net::Conn> conn;
   std::string login;
   std::string display;
   std::string server;
+  std::shared_ptr<store::History> history;
   std::string currentRoom;
+  std::string pendingRoom;
+  std::string pendingJoinPass;
+  std::string pendingCreateRoom;
+  std::map<std::string, std::shared_ptr<roomInfo>> rooms;  // key: lower-case room name
   bool leaving = false;
   std::string errMsg;
   std::string statusMsg;
 
-  // Message list and input.
+  // Message list.
   std::vector<std::string> messages;
-  std::vector<int64_t> msgIDs;
+  std::vector<int64_t> msgIDs;  // parallel to messages; 0 for local lines
   tui::Viewport msgViewport;
+  bool hasMoreHistory = false;
+  bool historyLoading = false;
+
+  // Chat input and layout.
   tui::TextArea input;
   Focus focus = focusInput;
   FooterBtn footerIdx = btnJoinRoom;
+  int64_t memberIdx = 0;
+  int64_t memberScroll = 0;
   std::map<std::string, WallClock::time_point> typingUsers;
   int64_t spinnerFrame = 0;
 
@@ -123,6 +162,39 @@ class Model {
   std::string reconnectRoom;
   int64_t reconnectMsgIdx = 0;
   int64_t reconnectSec = 0;
+
+  // Dialogs.
+  std::string modalErr;
+  std::array<std::string, 2> modalInputs;  // create-room form: name, password
+  int64_t modalIdx = 0;
+  int64_t modalCursor = 0;
+  std::string joinRoom;
+  std::string joinPass;
+  int64_t joinField = 0;
+  std::vector<store::RoomEntry> myRoomsList;
+  int64_t myRoomsIdx = 0;
+  int64_t myRoomsScroll = 0;
+  std::string confirmDeleteRoom;
+  std::string myRoomsPassRoom;
+  std::string myRoomsPassVal;
+  bool myRoomsPassMode = false;
+  std::string editRoomName;
+  std::string editRoomPass;
+  std::string editRoomMode;
+  int64_t editCursor = 0;
+  std::vector<protocol::Member> adminUsers;
+  std::vector<protocol::Member> adminBans;
+  int64_t adminIdx = 0;
+  std::string adminMode;
+  std::vector<protocol::RoomInfo> roomBrowserList;
+  std::vector<protocol::RoomInfo> roomBrowserFiltered;
+  int64_t roomBrowserIdx = 0;
+  int64_t roomBrowserScroll = 0;
+  int64_t roomBrowserFocus = 0;
+  std::string roomBrowserQuery;
+  std::string roomBrowserPass;
+  std::string roomBrowserErr;
+  bool roomBrowserPassMode = false;
 
   // Operations shared by several screens.
   void layout();
