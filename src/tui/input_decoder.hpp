@@ -34,7 +34,8 @@ using InputEvent = std::variant<KeyEvent, TerminalReply>;
 // Turns the bytes a terminal sends into key events and replies. It does no I/O and reads no
 // clock: the caller passes the time of every read and calls expire() once deadline() passes.
 //
-// A lone ESC is held for kEscDelay to tell the Esc key from an Alt prefix. A bracketed paste
+// A lone ESC is held for kEscDelay to tell the Esc key from an Alt prefix (so is the start of a
+// multi-byte character, which becomes U+FFFD if the rest never comes). A bracketed paste
 // whose end marker never comes is closed once no byte has arrived for kPasteIdle, or when it
 // reaches kPasteCap bytes; the bytes after the cut are decoded as ordinary input.
 // Sequences it does not know (mouse reports among them) are dropped, never typed as text.
@@ -51,7 +52,8 @@ class InputDecoder {
   // A smaller paste cap, for tests and fuzzing.
   explicit InputDecoder(std::size_t pasteCap) : pasteCap_(pasteCap) {}
 
-  // Decodes what it can; bytes of an incomplete sequence are kept for the next call.
+  // Decodes what it can; bytes of an incomplete sequence are kept for the next call. Anything
+  // whose deadline passed before `now` is expired first.
   std::vector<InputEvent> feed(std::string_view bytes, Clock::time_point now);
   // When the caller must call expire() if no more bytes arrive (a lone ESC waiting to be told
   // from an Alt prefix, or a paste with no end marker); nullopt when nothing is pending.
