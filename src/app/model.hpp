@@ -205,6 +205,12 @@ class Model {
   void loadFirstProfile();
   void syncViewport();
 
+  // Message list (chat/). Lines are finished styled strings; id 0 marks a local line.
+  void addLine(std::string line, int64_t msgID);
+  void addLineForceBottom(std::string line, int64_t msgID);
+  void appendSystemLine(std::string_view text);
+  void syncViewportForceBottom();
+
   // Main menu.
   Cmd handleMenuKey(const tui::KeyEvent& key);
   std::string viewMenu() const;
