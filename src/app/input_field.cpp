@@ -13,7 +13,7 @@ namespace {
 constexpr int kLabelWidth = 12;
 const std::string kIndent(10, ' ');
 
-std::vector<std::string> displayRunes(const InputFieldSpec& field) {
+std::vector<std::string> displayRunes(const InputFieldParams& field) {
   std::vector<std::string> runes;
   text::forEachCodePoint(field.value, [&](char32_t, std::size_t offset, std::size_t len) {
     runes.emplace_back(field.mask ? std::string_view("*") : field.value.substr(offset, len));
@@ -28,7 +28,7 @@ int64_t windowStart(int64_t n, int64_t cursor, int64_t width) {
   return std::max<int64_t>(0, std::min(start, n - width));
 }
 
-std::string contentLine(const InputFieldSpec& field, bool showCursor) {
+std::string contentLine(const InputFieldParams& field, bool showCursor) {
   const tui::Style fieldStyle = tui::Style().background(colFieldBg).foreground(colLightGrey);
   const tui::Style cursorStyle = tui::Style().background(colWhite).foreground(colBlack);
   const std::vector<std::string> runes = displayRunes(field);
@@ -64,7 +64,7 @@ std::string contentLine(const InputFieldSpec& field, bool showCursor) {
   return line;
 }
 
-std::string labelLine(const InputFieldSpec& field) {
+std::string labelLine(const InputFieldParams& field) {
   std::string label = std::string(field.label) + ":";
   const auto length = static_cast<int>(text::codePointCount(label));
   if (length < kLabelWidth) label.append(static_cast<std::size_t>(kLabelWidth - length), ' ');
@@ -74,7 +74,7 @@ std::string labelLine(const InputFieldSpec& field) {
 
 }  // namespace
 
-std::string renderInputField(const InputFieldSpec& field, bool cursorVisible) {
+std::string renderInputField(const InputFieldParams& field, bool cursorVisible) {
   const bool showCursor = field.active && cursorVisible;
   const tui::Style& box = field.active ? styleFieldBoxFocus : styleFieldBox;
   std::string out = kIndent + labelLine(field);

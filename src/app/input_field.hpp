@@ -6,7 +6,7 @@
 
 namespace plumo {
 
-struct InputFieldSpec {
+struct InputFieldParams {
   std::string_view label;
   std::string_view value;
   int64_t cursor = 0;  // code-point index, clamped when drawn
@@ -17,6 +17,6 @@ struct InputFieldSpec {
 
 // A labelled one-line field: the label line and a bordered box, every line indented by 10
 // blanks. The cursor is drawn only when the field is active and `cursorVisible` is set.
-std::string renderInputField(const InputFieldSpec& field, bool cursorVisible);
+std::string renderInputField(const InputFieldParams& field, bool cursorVisible);
 
 }  // namespace plumo
