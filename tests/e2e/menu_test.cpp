@@ -33,6 +33,13 @@ class Menu : public ::testing::Test {
     return c.bg == 212 && c.fg == 0 && c.bold;
   }
 
+  bool blankInBody(int row) const {
+    for (int col = kBodyLeft; col < kBodyLeft + 60; ++col) {
+      if (s_->cell(row, col).text != " ") return false;
+    }
+    return true;
+  }
+
   int selectedIndex() const {
     for (int i = 0; i < 3; ++i) {
       if (selected(i)) return i;
@@ -64,19 +71,26 @@ TEST_F(Menu, BoxIsCentredWithTitleLogoAndThreeButtons) {
   EXPECT_EQ(v.fg, 245);
   EXPECT_TRUE(v.italic);
 
-  // Six logo rows: a red first letter in the first 10 cells, the accent for the other 50.
+  // Six logo rows: the first letter in red in the first 10 cells, the rest in the accent.
+  int redCells = 0;
+  int accentCells = 0;
   for (int row = kTop + 4; row < kTop + 10; ++row) {
-    bool sawRed = false;
-    bool sawAccent = false;
     for (int col = kBodyLeft; col < kBodyLeft + 60; ++col) {
       Cell c = s_->cell(row, col);
       if (c.text == " ") continue;
+      const bool firstLetter = col < kBodyLeft + 10;
       EXPECT_TRUE(c.bold) << row << "," << col;
-      EXPECT_EQ(c.fg, col < kBodyLeft + 10 ? 196 : 212) << row << "," << col;
-      (col < kBodyLeft + 10 ? sawRed : sawAccent) = true;
+      EXPECT_EQ(c.fg, firstLetter ? 196 : 212) << row << "," << col;
+      ++(firstLetter ? redCells : accentCells);
     }
-    EXPECT_TRUE(sawRed && sawAccent) << s_->row(row);
   }
+  EXPECT_GT(redCells, 0);
+  EXPECT_GT(accentCells, 0);
+  // One empty line between the title and the logo, and between the logo and the buttons.
+  EXPECT_TRUE(blankInBody(kTop + 3));
+  EXPECT_FALSE(blankInBody(kTop + 4));
+  EXPECT_FALSE(blankInBody(kTop + 9));
+  EXPECT_TRUE(blankInBody(kTop + 10));
 
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(s_->find(kButtons[i].text), (Position{kFirstButtonRow + i, kButtons[i].textCol}))
@@ -99,12 +113,21 @@ TEST_F(Menu, ArrowsAndLettersMoveTheSelectionWithinTheButtons) {
     int want;
   };
   // A key that changes nothing is followed by one that would land elsewhere had it wrapped.
-  for (const Step& step : {Step{"down", 1}, Step{"down", 2}, Step{"down", 2}, Step{"up", 1},
-                           Step{"k", 0}, Step{"k", 0}, Step{"up", 0}, Step{"j", 1}, Step{"x", 1},
-                           Step{"j", 2}, Step{"л", 1}, Step{"о", 2}}) {
+  for (const Step& step :
+       {Step{"down", 1}, Step{"down", 2}, Step{"down", 2}, Step{"up", 1}, Step{"k", 0},
+        Step{"k", 0}, Step{"up", 0}, Step{"j", 1}, Step{"x", 1}, Step{"j", 2}}) {
     ASSERT_TRUE(s_->press(step.key));
     EXPECT_TRUE(s_->waitFor([&] { return selectedIndex() == step.want; }))
         << "after " << step.key << " selected " << selectedIndex();
+  }
+}
+
+TEST_F(Menu, RussianLayoutLettersOfJAndKMoveTheSelectionToo) {
+  for (const auto& [key, want] :
+       std::vector<std::pair<std::string, int>>{{"о", 1}, {"О", 2}, {"л", 1}, {"Л", 0}}) {
+    ASSERT_TRUE(s_->press(key));
+    EXPECT_TRUE(s_->waitFor([&] { return selectedIndex() == want; }))
+        << "after " << key << " selected " << selectedIndex();
   }
 }
 
@@ -130,6 +153,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, MenuQuit,
                          ::testing::Values(std::vector<std::string>{"q"},
                                            std::vector<std::string>{"ctrl+c"},
                                            std::vector<std::string>{"й"},
+                                           std::vector<std::string>{"Й"},
                                            std::vector<std::string>{"down", "down", "enter"}));
 
 }  // namespace

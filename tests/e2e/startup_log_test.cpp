@@ -14,7 +14,7 @@ constexpr auto kStartTimeout = std::chrono::seconds(15);
 std::string runOnce(std::vector<std::string> args,
                     std::vector<std::pair<std::string, std::string>> env,
                     std::filesystem::path* logPath) {
-  auto s = startPlumo(std::move(args), std::move(env));
+  auto s = startPlumo(std::move(args), env);
   if (!s) return "";
   EXPECT_TRUE(s->waitForText("Выход", kStartTimeout)) << s->screenText();
   s->press("q");
