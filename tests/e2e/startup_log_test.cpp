@@ -67,6 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartupLine,
 TEST(StartupLog, SecondRunAppendsAfterTheFirst) {
   std::string tmp = (std::filesystem::temp_directory_path() / "plumo-e2e-log-XXXXXX").string();
   ASSERT_NE(::mkdtemp(tmp.data()), nullptr);
+  std::shared_ptr<void> removeTmp(nullptr, [&tmp](void*) { std::filesystem::remove_all(tmp); });
   std::filesystem::path logPath;
   std::string first = runOnce({}, {{"TMPDIR", tmp}}, &logPath);
   ASSERT_FALSE(first.empty());
@@ -75,7 +76,6 @@ TEST(StartupLog, SecondRunAppendsAfterTheFirst) {
   ASSERT_EQ(both.substr(0, first.size()), first);
   std::string second = both.substr(first.size());
   EXPECT_EQ(second.substr(20, second.find('\n') - 20), startLine(logPath, true)) << both;
-  std::filesystem::remove_all(tmp);
 }
 
 }  // namespace
