@@ -1,0 +1,249 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <utility>
+
+#include "core/chat_service.hpp"
+#include "core/log.hpp"
+#include "core/notices.hpp"
+#include "core/password.hpp"
+#include "text/quote.hpp"
+#include "text/trim.hpp"
+
+namespace plumo::server {
+
+using protocol::Message;
+
+namespace {
+
+// The client keeps a profile file per login, so a login must be usable as a file name and
+// must not break the quoting of notices.
+bool loginIsStorable(std::string_view login) {
+  return login.find_first_of("/\\\"") == std::string_view::npos;
+}
+
+std::string publicId(UserId id) {
+  return fmt::format("u{}", id);
+}
+
+enum class PasswordCheck { wrong, current, recovery };
+
+PasswordCheck checkPassword(const std::string& password, const UserRecord& user) {
+  if (passwordMatches(password, user.passwordHash)) return PasswordCheck::current;
+  if (passwordMatches(password, user.pendingHash)) return PasswordCheck::recovery;
+  return PasswordCheck::wrong;
+}
+
+}  // namespace
+
+void ChatService::handleAuth(const ClientPtr& client, Message& msg) {
+  if (client->loggedIn()) return refuse(*client, "already_logged_in", "Вы уже вошли в аккаунт");
+  const std::string login(text::trimSpace(msg.Login));
+  const std::string display(text::trimSpace(msg.DisplayName));
+  const std::string email(text::trimSpace(msg.Email));
+  auto fail = [&](std::string code, std::string_view text) {
+    send(*client, Message{.Type = "register_fail", .Text = std::string(text), .Code = code});
+  };
+  if (login.empty()) return fail("bad_login", "Логин не может быть пустым");
+  if (!loginIsStorable(login)) {
+    return fail("bad_login", "Логин не может содержать символы /, \\ и двойные кавычки");
+  }
+  if (msg.Password.empty()) return fail("bad_password", "Пароль не может быть пустым");
+  if (store_.userByLogin(login)) return fail("login_taken", notices::kLoginTaken);
+  if (store_.userByEmail(email)) return fail("email_taken", notices::kEmailTaken);
+  serverLogf("[auth] {} password length {}", text::quote(login), msg.Password.size());
+  offloadFor(
+      client, [password = msg.Password] { return hashPassword(password); },
+      [this, client, login, display, email, fail](std::string hash) {
+        if (hash.empty())
+          return fail("internal", "Не удалось сохранить пароль, попробуйте ещё раз");
+        switch (store_.addUser(login, display, email, hash)) {
+          case NewUserOutcome::loginTaken:
+            return fail("login_taken", notices::kLoginTaken);
+          case NewUserOutcome::emailTaken:
+            return fail("email_taken", notices::kEmailTaken);
+          case NewUserOutcome::failed:
+            return fail("internal", "Не удалось создать аккаунт, попробуйте ещё раз");
+          case NewUserOutcome::added:
+            break;
+        }
+        if (const auto user = store_.userByLogin(login)) logIn(client, *user, "register_ok");
+      });
+}
+
+void ChatService::handleLogin(const ClientPtr& client, Message& msg) {
+  if (client->loggedIn()) return refuse(*client, "already_logged_in", "Вы уже вошли в аккаунт");
+  const auto user = store_.userByLogin(text::trimSpace(msg.Login));
+  serverLogf("[login] {} password length {}", text::quote(msg.Login), msg.Password.size());
+  if (!user) {
+    return send(*client, Message{.Type = "login_fail",
+                                 .Text = "Неверный логин или пароль",
+                                 .Code = "bad_credentials"});
+  }
+  offloadFor(
+      client, [password = msg.Password, user = *user] { return checkPassword(password, user); },
+      [this, client, user = *user](PasswordCheck check) {
+        if (check == PasswordCheck::wrong) {
+          return send(*client, Message{.Type = "login_fail",
+                                       .Text = "Неверный логин или пароль",
+                                       .Code = "bad_credentials"});
+        }
+        // The recovery password replaces the old one only once it has been used.
+        if (check == PasswordCheck::recovery) store_.setPasswordHash(user.id, user.pendingHash);
+        finishLogin(client, user);
+      });
+}
+
+void ChatService::finishLogin(const ClientPtr& client, const UserRecord& user) {
+  const ClientPtr older = onlineSession(user.id);
+  if (!older) return logIn(client, user, "login_ok");
+  probeOlderSession(client, older, user);
+}
+
+// A user who is online elsewhere may be a client coming back after a network drop whose old
+// session the server has not noticed yet: the old session is pinged, and only an answer keeps it.
+void ChatService::probeOlderSession(const ClientPtr& client, const ClientPtr& older,
+                                    const UserRecord& user) {
+  auto settled = std::make_shared<bool>(false);
+  client->transport->holdInput(true);
+  older->onPong = [this, client, settled] {
+    if (*settled) return;
+    *settled = true;
+    client->transport->holdInput(false);
+    if (client->gone) return;
+    refuse(*client, "already_online", "Этот пользователь уже в сети с другого устройства");
+    client->transport->hangUp();
+  };
+  older->unansweredPings = 0;
+  send(*older, Message{.Type = "ping"});
+  runtime_.after(options_.takeoverWait, [this, client, older, user, settled] {
+    if (*settled) return;
+    *settled = true;
+    older->onPong = nullptr;
+    client->transport->holdInput(false);
+    if (client->gone) return;
+    const ClientPtr current = onlineSession(user.id);
+    if (current && current != older) {
+      refuse(*client, "already_online", "Этот пользователь уже в сети с другого устройства");
+      return client->transport->hangUp();
+    }
+    if (current) {
+      serverLogf("[login] {}: the old session did not answer, taking it over",
+                 text::quote(user.login));
+      disconnected(older);
+      older->transport->disconnect();
+    }
+    logIn(client, user, "login_ok");
+  });
+}
+
+void ChatService::logIn(const ClientPtr& client, const UserRecord& user,
+                        std::string_view answerType) {
+  client->userId = user.id;
+  client->login = user.login;
+  client->display = user.display;
+  online_[user.id] = client;
+  serverLogf("[login] {} is {}", text::quote(user.login), publicId(user.id));
+  send(*client, Message{.Type = std::string(answerType),
+                        .ID = publicId(user.id),
+                        .Login = user.login,
+                        .DisplayName = user.display,
+                        .Email = user.email,
+                        .RoomsInfo = roomInfos(store_.roomsOf(user.id), user.id)});
+}
+
+void ChatService::handleForgotPassword(const ClientPtr& client, Message& msg) {
+  // The answer is the same whether or not the address is known, so that nobody learns
+  // which addresses have accounts.
+  notice(*client, "Если этот email зарегистрирован, на него отправлен новый пароль");
+  const auto user = store_.userByEmail(text::trimSpace(msg.Email));
+  if (!user) return;
+  offloadFor(
+      client,
+      [] {
+        std::string password = randomPassword();
+        std::string hash = password.empty() ? std::string{} : hashPassword(password);
+        return std::pair{password, hash};
+      },
+      [this, user = *user](std::pair<std::string, std::string> fresh) {
+        if (fresh.second.empty()) return;
+        // The old password stays valid until the new one is used, so that knowing somebody's
+        // e-mail is not enough to lock them out.
+        if (store_.setPendingHash(user.id, fresh.second)) writeOutbox(user, fresh.first);
+      });
+}
+
+// There is no mail: the letter is appended to outbox.log in the data folder (owner-only).
+void ChatService::writeOutbox(const UserRecord& user, std::string_view password) {
+  const int fd = ::open(options_.outboxPath.c_str(),
+                        O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    serverLogf("[forgot] cannot open the outbox: {}", std::strerror(errno));
+    return;
+  }
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  const std::string letter = fmt::format(
+      "Date: {}\nTo: {}\nSubject: Новый пароль plumo\n\nЛогин: {}\nНовый пароль: {}\n"
+      "Старый пароль действует, пока вы не войдёте с новым.\n\n",
+      stamp, user.email, user.login, password);
+  const bool written =
+      ::write(fd, letter.data(), letter.size()) == static_cast<ssize_t>(letter.size());
+  ::close(fd);
+  serverLogf("[forgot] {}: {}", text::quote(user.login),
+             written ? "new password written to the outbox" : "cannot write the outbox");
+}
+
+void ChatService::handleSetDisplay(const ClientPtr& client, Message& msg) {
+  const std::string display(text::trimSpace(msg.DisplayName));
+  if (!store_.setDisplay(client->userId, display)) {
+    return refuse(*client, "internal", "Не удалось сохранить отображаемое имя");
+  }
+  client->display = display;
+  notice(*client, std::string(notices::kDisplayUpdated));
+  if (const auto room = store_.roomById(client->roomId)) announceMembers(*room);
+}
+
+void ChatService::handleChangePassword(const ClientPtr& client, Message& msg) {
+  if (msg.NewPassword.empty()) {
+    return refuse(*client, "bad_password", "Новый пароль не может быть пустым");
+  }
+  const auto user = store_.userById(client->userId);
+  if (!user) return refuse(*client, "internal", "Аккаунт не найден");
+  serverLogf("[change_password] {} new password length {}", text::quote(user->login),
+             msg.NewPassword.size());
+  offloadFor(
+      client,
+      [old = msg.Password, fresh = msg.NewPassword, user = *user] {
+        return checkPassword(old, user) == PasswordCheck::wrong ? std::string{}
+                                                                : hashPassword(fresh);
+      },
+      [this, client](std::string hash) {
+        // "неверный пароль" is kept out of this text: the client reads it as a room refusal.
+        if (hash.empty())
+          return refuse(*client, "wrong_old_password", "Текущий пароль указан неверно");
+        if (!store_.setPasswordHash(client->userId, hash)) {
+          return refuse(*client, "internal", "Не удалось сохранить пароль");
+        }
+        notice(*client, std::string(notices::kPasswordUpdated));
+      });
+}
+
+void ChatService::handleLogout(const ClientPtr& client, Message&) {
+  serverLogf("[logout] {}", text::quote(client->login));
+  disconnected(client);
+  client->transport->hangUp();
+}
+
+void ChatService::handlePong(const ClientPtr& client, Message&) {
+  client->unansweredPings = 0;
+  if (auto answered = std::exchange(client->onPong, nullptr)) answered();
+}
+
+}  // namespace plumo::server

@@ -1,0 +1,106 @@
+#include <algorithm>
+#include <ctime>
+
+#include "core/chat_service.hpp"
+#include "core/notices.hpp"
+#include "text/trim.hpp"
+
+namespace plumo::server {
+
+using protocol::Message;
+
+namespace {
+
+constexpr int kMaxHistoryPage = 50;
+
+std::string nowRfc3339() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return buf;
+}
+
+}  // namespace
+
+void ChatService::handleRoomMsg(const ClientPtr& client, Message& msg) {
+  const auto room = existingRoom(*client, text::trimSpace(msg.Room));
+  if (!room) return;
+  if (client->roomId != room->id)
+    return refuse(*client, "not_member", notices::notInRoom(room->name));
+  const std::string text(text::trimSpace(msg.Text));
+  if (text.empty()) return refuse(*client, "empty_message", "Пустое сообщение не отправлено");
+  const std::string time = nowRfc3339();
+  const auto author = store_.userById(client->userId);
+  const auto id = author ? store_.addRoomMessage(room->id, *author, text, time) : std::nullopt;
+  if (!id) return refuse(*client, "internal", "Не удалось сохранить сообщение");
+  sendAll(presentIn(room->id), Message{.Type = "room_msg",
+                                       .From = client->login,
+                                       .Display = client->display,
+                                       .Room = room->name,
+                                       .Text = text,
+                                       .Time = time,
+                                       .MsgID = *id});
+}
+
+void ChatService::handleDirectMsg(const ClientPtr& client, Message& msg) {
+  const auto addressee = store_.userByLogin(text::trimSpace(msg.To));
+  if (!addressee) {
+    return refuse(*client, "user_not_found",
+                  fmt::format("Пользователь \"{}\" не найден", text::trimSpace(msg.To)));
+  }
+  if (addressee->id == client->userId) {
+    return refuse(*client, "self_message", "Нельзя отправить личное сообщение самому себе");
+  }
+  const ClientPtr peer = onlineSession(addressee->id);
+  if (!peer) {
+    return refuse(*client, "user_offline",
+                  fmt::format("Пользователь \"{}\" сейчас не в сети", addressee->login));
+  }
+  const std::string text(text::trimSpace(msg.Text));
+  if (text.empty()) return refuse(*client, "empty_message", "Пустое сообщение не отправлено");
+  const std::string time = nowRfc3339();
+  const auto author = store_.userById(client->userId);
+  const auto id =
+      author ? store_.addDirectMessage(*author, addressee->id, text, time) : std::nullopt;
+  if (!id) return refuse(*client, "internal", "Не удалось сохранить сообщение");
+  Message direct{.Type = "direct_msg",
+                 .From = client->login,
+                 .To = addressee->login,
+                 .Display = client->display,
+                 .Room = msg.Room,
+                 .Peer = client->login,
+                 .Text = text,
+                 .Time = time,
+                 .MsgID = *id};
+  send(*peer, direct);
+  direct.Peer = addressee->login;
+  send(*client, direct);
+}
+
+// A typing notice is not a request: one for a room the sender is not in is dropped quietly
+// rather than answered on every key press.
+void ChatService::handleTyping(const ClientPtr& client, Message& msg) {
+  const auto room = store_.roomByName(text::trimSpace(msg.Room));
+  if (!room || client->roomId != room->id) return;
+  std::vector<ClientPtr> others = presentIn(room->id);
+  std::erase(others, client);
+  sendAll(others, Message{.Type = "typing", .From = client->login, .Room = room->name});
+}
+
+void ChatService::handleHistoryRequest(const ClientPtr& client, Message& msg) {
+  const auto room = existingRoom(*client, text::trimSpace(msg.Room));
+  if (!room) return;
+  if (client->roomId != room->id &&
+      !store_.has(ChatStore::Relation::member, room->id, client->userId)) {
+    return refuse(*client, "not_member", notices::notInRoom(room->name));
+  }
+  const int limit = msg.Limit <= 0
+                        ? kMaxHistoryPage
+                        : static_cast<int>(std::min<std::int64_t>(msg.Limit, kMaxHistoryPage));
+  send(*client,
+       historyMessage("history_before", *room, store_.roomHistory(room->id, msg.BeforeID, limit)));
+}
+
+}  // namespace plumo::server

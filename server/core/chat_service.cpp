@@ -1,0 +1,140 @@
+#include "core/chat_service.hpp"
+
+#include <algorithm>
+
+#include "core/log.hpp"
+#include "protocol/encoder.hpp"
+#include "text/quote.hpp"
+
+namespace plumo::server {
+
+using protocol::Message;
+
+namespace {
+
+// Requests a connection may open with; anything else first is refused and the connection ends.
+bool opensConversation(std::string_view type) {
+  return type == "login" || type == "auth" || type == "forgot_password";
+}
+
+bool needsNoLogin(std::string_view type) {
+  return opensConversation(type) || type == "pong";
+}
+
+}  // namespace
+
+ChatService::ChatService(ChatStore store, Runtime& runtime, ServiceOptions options)
+    : store_(std::move(store)), runtime_(runtime), options_(std::move(options)) {}
+
+const std::unordered_map<std::string_view, ChatService::Handler>& ChatService::handlers() {
+  static const std::unordered_map<std::string_view, Handler> table{
+      {"auth", &ChatService::handleAuth},
+      {"login", &ChatService::handleLogin},
+      {"forgot_password", &ChatService::handleForgotPassword},
+      {"pong", &ChatService::handlePong},
+      {"logout", &ChatService::handleLogout},
+      {"set_display", &ChatService::handleSetDisplay},
+      {"change_password", &ChatService::handleChangePassword},
+      {"create_room", &ChatService::handleCreateRoom},
+      {"join_room", &ChatService::handleJoinRoom},
+      {"list_rooms", &ChatService::handleListRooms},
+      {"list_my_rooms", &ChatService::handleListMyRooms},
+      {"edit_room", &ChatService::handleEditRoom},
+      {"delete_room", &ChatService::handleDeleteRoom},
+      {"room_msg", &ChatService::handleRoomMsg},
+      {"direct_msg", &ChatService::handleDirectMsg},
+      {"typing", &ChatService::handleTyping},
+      {"history_request", &ChatService::handleHistoryRequest},
+      {"admin_kick", &ChatService::handleKick},
+      {"admin_ban", &ChatService::handleBan},
+      {"admin_unban", &ChatService::handleUnban},
+      {"admin_list_bans", &ChatService::handleListBans},
+      {"admin_add_mod", &ChatService::handleAddModerator},
+      {"admin_remove_mod", &ChatService::handleRemoveModerator},
+  };
+  return table;
+}
+
+ClientPtr ChatService::connect(std::shared_ptr<Transport> transport) {
+  auto client = std::make_shared<Client>(std::move(transport));
+  clients_.insert(client);
+  return client;
+}
+
+void ChatService::receive(const ClientPtr& client, Message msg) {
+  if (client->gone) return;
+  if (!client->greeted && msg.Type != "pong") {
+    if (!opensConversation(msg.Type)) {
+      serverLogf("[session] bad first message type={}", text::quote(msg.Type));
+      refuse(*client, "bad_first_message",
+             "Первым сообщением должен быть вход, регистрация или восстановление пароля");
+      client->transport->hangUp();
+      return;
+    }
+    client->greeted = true;
+  }
+  const auto handler = handlers().find(msg.Type);
+  if (handler == handlers().end()) {
+    refuse(*client, "unknown_type",
+           fmt::format("Неизвестный тип сообщения {}", text::quote(msg.Type)));
+    return;
+  }
+  if (!client->loggedIn() && !needsNoLogin(msg.Type)) {
+    refuse(*client, "not_logged_in", "Сначала войдите в аккаунт");
+    return;
+  }
+  (this->*handler->second)(client, msg);
+}
+
+void ChatService::disconnected(const ClientPtr& client) {
+  if (client->gone) {
+    clients_.erase(client);
+    return;
+  }
+  client->gone = true;
+  leaveRoom(*client);
+  const auto session = online_.find(client->userId);
+  if (session != online_.end() && session->second == client) online_.erase(session);
+  if (client->loggedIn()) serverLogf("[session] {} disconnected", text::quote(client->login));
+  clients_.erase(client);
+}
+
+void ChatService::pingAll() {
+  const Message ping{.Type = "ping"};
+  for (const ClientPtr& client : std::vector(clients_.begin(), clients_.end())) {
+    if (client->gone) continue;
+    if (client->unansweredPings >= 2) {
+      serverLogf("[session] {} left two pings unanswered: disconnecting",
+                 text::quote(client->login));
+      client->transport->disconnect();
+      continue;
+    }
+    ++client->unansweredPings;
+    send(*client, ping);
+  }
+}
+
+void ChatService::shutdown() {
+  for (const ClientPtr& client : std::vector(clients_.begin(), clients_.end())) {
+    client->transport->disconnect();
+  }
+}
+
+void ChatService::send(Client& client, const Message& msg) {
+  client.transport->deliver(std::make_shared<const std::string>(protocol::encode(msg)));
+}
+
+void ChatService::sendAll(const std::vector<ClientPtr>& clients, const Message& msg) {
+  const auto frame = std::make_shared<const std::string>(protocol::encode(msg));
+  for (const ClientPtr& client : clients) client->transport->deliver(frame);
+}
+
+void ChatService::notice(Client& client, std::string text, std::string room) {
+  send(client, Message{.Type = "system", .Room = std::move(room), .Text = std::move(text)});
+}
+
+void ChatService::refuse(Client& client, std::string code, std::string text) {
+  send(client, Message{.Type = "error", .Text = std::move(text), .Code = std::move(code)});
+}
+
+}  // namespace plumo::server

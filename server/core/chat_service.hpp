@@ -1,0 +1,134 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "core/chat_store.hpp"
+#include "core/client.hpp"
+#include "core/runtime.hpp"
+#include "protocol/message.hpp"
+
+namespace plumo::server {
+
+struct ServiceOptions {
+  std::string outboxPath{};  // where recovery passwords are "mailed"
+  // How long a newer login waits for the older session of the same user to answer a ping.
+  std::chrono::milliseconds takeoverWait{2000};
+};
+
+// The chat rules: accounts, rooms, messages and administration, over the store and the
+// connected clients. Runs on the network thread only.
+class ChatService {
+ public:
+  ChatService(ChatStore store, Runtime& runtime, ServiceOptions options);
+
+  ClientPtr connect(std::shared_ptr<Transport> transport);
+  void receive(const ClientPtr& client, protocol::Message msg);
+  void disconnected(const ClientPtr& client);
+
+  // Pings every client; a client that left two pings unanswered is disconnected.
+  void pingAll();
+  // One line of the operator's console ("close ROOM", "open ROOM"); returns the answer.
+  std::string operatorCommand(std::string_view line);
+  // Disconnects everybody.
+  void shutdown();
+
+ private:
+  using Handler = void (ChatService::*)(const ClientPtr&, protocol::Message&);
+  static const std::unordered_map<std::string_view, Handler>& handlers();
+
+  // Accounts.
+  void handleAuth(const ClientPtr& client, protocol::Message& msg);
+  void handleLogin(const ClientPtr& client, protocol::Message& msg);
+  void handleForgotPassword(const ClientPtr& client, protocol::Message& msg);
+  void handleSetDisplay(const ClientPtr& client, protocol::Message& msg);
+  void handleChangePassword(const ClientPtr& client, protocol::Message& msg);
+  void handleLogout(const ClientPtr& client, protocol::Message& msg);
+  void handlePong(const ClientPtr& client, protocol::Message& msg);
+  void finishLogin(const ClientPtr& client, const UserRecord& user);
+  void probeOlderSession(const ClientPtr& client, const ClientPtr& older, const UserRecord& user);
+  void logIn(const ClientPtr& client, const UserRecord& user, std::string_view answerType);
+  void writeOutbox(const UserRecord& user, std::string_view password);
+
+  // Rooms.
+  void handleCreateRoom(const ClientPtr& client, protocol::Message& msg);
+  void handleJoinRoom(const ClientPtr& client, protocol::Message& msg);
+  void handleListRooms(const ClientPtr& client, protocol::Message& msg);
+  void handleListMyRooms(const ClientPtr& client, protocol::Message& msg);
+  void handleEditRoom(const ClientPtr& client, protocol::Message& msg);
+  void handleDeleteRoom(const ClientPtr& client, protocol::Message& msg);
+  void createRoom(const ClientPtr& client, const std::string& name, const std::string& hash);
+  void enterRoom(const ClientPtr& client, const RoomRecord& room);
+  void leaveRoom(Client& client);
+  void renameRoom(const ClientPtr& client, const RoomRecord& room, std::string_view newName);
+  void setRoomPassword(const ClientPtr& client, const RoomRecord& room, std::string_view hash);
+
+  // Chat.
+  void handleRoomMsg(const ClientPtr& client, protocol::Message& msg);
+  void handleDirectMsg(const ClientPtr& client, protocol::Message& msg);
+  void handleTyping(const ClientPtr& client, protocol::Message& msg);
+  void handleHistoryRequest(const ClientPtr& client, protocol::Message& msg);
+
+  // Administration.
+  void handleKick(const ClientPtr& client, protocol::Message& msg);
+  void handleBan(const ClientPtr& client, protocol::Message& msg);
+  void handleUnban(const ClientPtr& client, protocol::Message& msg);
+  void handleListBans(const ClientPtr& client, protocol::Message& msg);
+  void handleAddModerator(const ClientPtr& client, protocol::Message& msg);
+  void handleRemoveModerator(const ClientPtr& client, protocol::Message& msg);
+  struct AdminAction {
+    RoomRecord room{};
+    UserRecord target{};
+  };
+  std::optional<RoomRecord> roomForAdmin(Client& client, const protocol::Message& msg,
+                                         bool ownerOnly);
+  std::optional<AdminAction> adminAction(Client& client, const protocol::Message& msg,
+                                         bool ownerOnly);
+  bool removeFromRoom(const RoomRecord& room, UserId user);
+
+  // Lookups and views.
+  std::optional<RoomRecord> existingRoom(Client& client, std::string_view name);
+  std::vector<ClientPtr> presentIn(RoomId room) const;
+  std::vector<ClientPtr> onlineMembersOf(RoomId room);
+  ClientPtr onlineSession(UserId user) const;
+  std::string ownerName(const RoomRecord& room);
+  protocol::RoomInfo roomInfo(const RoomRecord& room, UserId viewer);
+  std::vector<protocol::RoomInfo> roomInfos(const std::vector<RoomRecord>& rooms, UserId viewer);
+  protocol::Message membersMessage(const RoomRecord& room);
+  void announceMembers(const RoomRecord& room);
+
+  // Sending.
+  void send(Client& client, const protocol::Message& msg);
+  void sendAll(const std::vector<ClientPtr>& clients, const protocol::Message& msg);
+  void notice(Client& client, std::string text, std::string room = {});
+  void refuse(Client& client, std::string code, std::string text);
+  // Runs `work` off the network thread while the client's later requests wait.
+  template <class Work, class Done>
+  void offloadFor(const ClientPtr& client, Work work, Done done);
+
+  ChatStore store_;
+  Runtime& runtime_;
+  ServiceOptions options_;
+  std::unordered_set<ClientPtr> clients_;
+  std::unordered_map<UserId, ClientPtr> online_;
+  std::unordered_map<RoomId, std::vector<ClientPtr>> present_;  // in order of entering
+};
+
+// A batch of a room's messages as "history" or "history_before" carries it.
+protocol::Message historyMessage(std::string type, const RoomRecord& room, HistoryPage page);
+
+template <class Work, class Done>
+void ChatService::offloadFor(const ClientPtr& client, Work work, Done done) {
+  client->transport->holdInput(true);
+  offloadValue(runtime_, std::move(work), [client, done = std::move(done)](auto value) mutable {
+    if (client->gone) return;
+    client->transport->holdInput(false);
+    done(std::move(value));
+  });
+}
+
+}  // namespace plumo::server

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/database.hpp"
+
+namespace plumo::server {
+
+using UserId = std::int64_t;
+using RoomId = std::int64_t;
+
+struct UserRecord {
+  UserId id = 0;
+  std::string login{};
+  std::string display{};  // empty: the login stands for it
+  std::string email{};
+  std::string passwordHash{};
+  std::string pendingHash{};  // a recovery password not yet used; empty when none
+
+  // The name other users see: the display name, or the login when that is empty.
+  const std::string& shownName() const { return display.empty() ? login : display; }
+};
+
+struct RoomRecord {
+  RoomId id = 0;
+  std::string name{};
+  UserId ownerId = 0;
+  std::string passwordHash{};  // empty: no password
+  bool closed = false;
+};
+
+struct StoredMessage {
+  std::int64_t id = 0;
+  std::string from{};
+  std::string display{};
+  std::string text{};
+  std::string time{};
+};
+
+struct HistoryPage {
+  std::vector<StoredMessage> messages{};  // oldest first
+  bool hasMore = false;
+};
+
+enum class NewUserOutcome { added, loginTaken, emailTaken, failed };
+
+// Everything the server keeps: users, rooms, memberships, moderators, bans and messages, in
+// one SQLite database. Logins, e-mails and room names are unique without regard to letter case.
+class ChatStore {
+ public:
+  static std::optional<ChatStore> open(const std::string& file, std::string& error);
+
+  // Users.
+  NewUserOutcome addUser(std::string_view login, std::string_view display, std::string_view email,
+                         std::string_view passwordHash);
+  std::optional<UserRecord> userByLogin(std::string_view login);
+  std::optional<UserRecord> userByEmail(std::string_view email);
+  std::optional<UserRecord> userById(UserId id);
+  bool setDisplay(UserId id, std::string_view display);
+  // Sets the password and forgets any pending recovery password.
+  bool setPasswordHash(UserId id, std::string_view hash);
+  bool setPendingHash(UserId id, std::string_view hash);
+
+  // Rooms.
+  std::optional<RoomId> addRoom(std::string_view name, UserId owner, std::string_view hash);
+  std::optional<RoomRecord> roomByName(std::string_view name);
+  std::optional<RoomRecord> roomById(RoomId id);
+  std::vector<RoomRecord> allRooms();
+  std::vector<RoomRecord> roomsOf(UserId user);
+  // False when another room has that name already (or on failure).
+  bool renameRoom(RoomId id, std::string_view name);
+  bool setRoomPassword(RoomId id, std::string_view hash);
+  bool setRoomClosed(RoomId id, bool closed);
+  bool deleteRoom(RoomId id);
+
+  // Memberships, moderators and bans: sets of (room, user) pairs.
+  enum class Relation { member, moderator, ban };
+  bool add(Relation relation, RoomId room, UserId user);
+  bool remove(Relation relation, RoomId room, UserId user);
+  bool has(Relation relation, RoomId room, UserId user);
+  std::vector<UserId> usersWith(Relation relation, RoomId room);
+
+  // Messages. Ids rise with time and are never reused.
+  std::optional<std::int64_t> addRoomMessage(RoomId room, const UserRecord& author,
+                                             std::string_view text, std::string_view time);
+  std::optional<std::int64_t> addDirectMessage(const UserRecord& author, UserId to,
+                                               std::string_view text, std::string_view time);
+  // Up to `limit` messages of the room with ids below `beforeId` (the newest when 0).
+  HistoryPage roomHistory(RoomId room, std::int64_t beforeId, int limit);
+
+ private:
+  explicit ChatStore(Database db) : db_(std::move(db)) {}
+  std::vector<RoomRecord> roomsFrom(Statement& query);
+  bool change(std::string_view sql, std::int64_t id, std::string_view value);
+
+  Database db_;
+};
+
+// The key under which a login, an e-mail or a room name is unique.
+std::string foldKey(std::string_view s);
+
+}  // namespace plumo::server

@@ -1,0 +1,78 @@
+#include "core/chat_store.hpp"
+
+namespace plumo::server {
+
+namespace {
+
+constexpr std::string_view kRoomColumns =
+    "SELECT id, name, owner_id, COALESCE(password_hash, ''), closed FROM rooms ";
+
+RoomRecord readRoom(const Statement& query) {
+  return RoomRecord{query.integer(0), query.text(1), query.integer(2), query.text(3),
+                    query.integer(4) != 0};
+}
+
+}  // namespace
+
+std::optional<RoomId> ChatStore::addRoom(std::string_view name, UserId owner,
+                                         std::string_view hash) {
+  Statement insert(db_,
+                   "INSERT INTO rooms(name, name_key, owner_id, password_hash) VALUES(?, ?, ?, ?)");
+  insert.bind(name).bind(foldKey(name)).bind(owner).bindOrNull(hash);
+  if (!insert.run()) return std::nullopt;
+  return db_.lastInsertId();
+}
+
+std::optional<RoomRecord> ChatStore::roomByName(std::string_view name) {
+  Statement query(db_, std::string(kRoomColumns) + "WHERE name_key = ?");
+  query.bind(foldKey(name));
+  if (!query.row()) return std::nullopt;
+  return readRoom(query);
+}
+
+std::optional<RoomRecord> ChatStore::roomById(RoomId id) {
+  Statement query(db_, std::string(kRoomColumns) + "WHERE id = ?");
+  query.bind(id);
+  if (!query.row()) return std::nullopt;
+  return readRoom(query);
+}
+
+std::vector<RoomRecord> ChatStore::allRooms() {
+  Statement query(db_, std::string(kRoomColumns) + "ORDER BY name_key");
+  return roomsFrom(query);
+}
+
+std::vector<RoomRecord> ChatStore::roomsOf(UserId user) {
+  Statement query(db_, std::string(kRoomColumns) +
+                           "WHERE id IN (SELECT room_id FROM memberships WHERE user_id = ?) "
+                           "OR owner_id = ? ORDER BY name_key");
+  query.bind(user).bind(user);
+  return roomsFrom(query);
+}
+
+std::vector<RoomRecord> ChatStore::roomsFrom(Statement& query) {
+  std::vector<RoomRecord> rooms;
+  while (query.row()) rooms.push_back(readRoom(query));
+  return rooms;
+}
+
+bool ChatStore::renameRoom(RoomId id, std::string_view name) {
+  Statement update(db_, "UPDATE rooms SET name = ?, name_key = ? WHERE id = ?");
+  return update.bind(name).bind(foldKey(name)).bind(id).run();
+}
+
+bool ChatStore::setRoomPassword(RoomId id, std::string_view hash) {
+  return change("UPDATE rooms SET password_hash = ? WHERE id = ?", id, hash);
+}
+
+bool ChatStore::setRoomClosed(RoomId id, bool closed) {
+  Statement update(db_, "UPDATE rooms SET closed = ? WHERE id = ?");
+  return update.bind(std::int64_t{closed ? 1 : 0}).bind(id).run();
+}
+
+bool ChatStore::deleteRoom(RoomId id) {
+  Statement del(db_, "DELETE FROM rooms WHERE id = ?");
+  return del.bind(id).run();
+}
+
+}  // namespace plumo::server

@@ -1,0 +1,67 @@
+#include "core/chat_store.hpp"
+
+namespace plumo::server {
+
+namespace {
+
+constexpr std::string_view kUserColumns =
+    "SELECT id, login, display, COALESCE(email, ''), password_hash, COALESCE(pending_hash, '') "
+    "FROM users WHERE ";
+
+std::optional<UserRecord> readUser(Statement& query) {
+  if (!query.row()) return std::nullopt;
+  return UserRecord{query.integer(0), query.text(1), query.text(2),
+                    query.text(3),    query.text(4), query.text(5)};
+}
+
+}  // namespace
+
+NewUserOutcome ChatStore::addUser(std::string_view login, std::string_view display,
+                                  std::string_view email, std::string_view passwordHash) {
+  if (userByLogin(login)) return NewUserOutcome::loginTaken;
+  if (!email.empty() && userByEmail(email)) return NewUserOutcome::emailTaken;
+  Statement insert(db_,
+                   "INSERT INTO users(login, login_key, display, email, email_key, password_hash) "
+                   "VALUES(?, ?, ?, ?, ?, ?)");
+  insert.bind(login).bind(foldKey(login)).bind(display).bindOrNull(email);
+  insert.bindOrNull(foldKey(email)).bind(passwordHash);
+  return insert.run() ? NewUserOutcome::added : NewUserOutcome::failed;
+}
+
+std::optional<UserRecord> ChatStore::userByLogin(std::string_view login) {
+  Statement query(db_, std::string(kUserColumns) + "login_key = ?");
+  query.bind(foldKey(login));
+  return readUser(query);
+}
+
+std::optional<UserRecord> ChatStore::userByEmail(std::string_view email) {
+  if (email.empty()) return std::nullopt;
+  Statement query(db_, std::string(kUserColumns) + "email_key = ?");
+  query.bind(foldKey(email));
+  return readUser(query);
+}
+
+std::optional<UserRecord> ChatStore::userById(UserId id) {
+  Statement query(db_, std::string(kUserColumns) + "id = ?");
+  query.bind(id);
+  return readUser(query);
+}
+
+bool ChatStore::setDisplay(UserId id, std::string_view display) {
+  return change("UPDATE users SET display = ? WHERE id = ?", id, display);
+}
+
+bool ChatStore::setPasswordHash(UserId id, std::string_view hash) {
+  return change("UPDATE users SET password_hash = ?, pending_hash = NULL WHERE id = ?", id, hash);
+}
+
+bool ChatStore::setPendingHash(UserId id, std::string_view hash) {
+  return change("UPDATE users SET pending_hash = ? WHERE id = ?", id, hash);
+}
+
+bool ChatStore::change(std::string_view sql, std::int64_t id, std::string_view value) {
+  Statement update(db_, sql);
+  return update.bindOrNull(value).bind(id).run();
+}
+
+}  // namespace plumo::server

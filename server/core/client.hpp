@@ -1,0 +1,33 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "core/chat_store.hpp"
+#include "core/transport.hpp"
+
+namespace plumo::server {
+
+// The chat rules' record of one connection.
+struct Client {
+  explicit Client(std::shared_ptr<Transport> link) : transport(std::move(link)) {}
+
+  bool loggedIn() const { return userId != 0; }
+
+  std::shared_ptr<Transport> transport;
+  bool greeted = false;  // an acceptable first message has arrived
+  UserId userId = 0;     // 0 until logged in
+  std::string login;
+  std::string display;
+  RoomId roomId = 0;  // the room the user is in now; 0 for none
+  int unansweredPings = 0;
+  // Set while a newer login of the same user waits to learn whether this session is alive.
+  std::function<void()> onPong;
+  bool gone = false;  // disconnected: work that finishes later leaves it alone
+};
+
+using ClientPtr = std::shared_ptr<Client>;
+
+}  // namespace plumo::server

@@ -1,0 +1,86 @@
+#include "core/flags.hpp"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <optional>
+
+namespace plumo::server {
+
+namespace {
+
+std::string usage(const ServerFlags& defaults) {
+  return fmt::format(
+      "Usage of plumo-server:\n"
+      "  -addr string\n    \taddress to listen on (default \"{}\")\n"
+      "  -cert string\n    \tPEM certificate chain (default \"{}\")\n"
+      "  -data string\n    \tfolder of the database, created if missing (default \"{}\")\n"
+      "  -key string\n    \tPEM private key (default \"{}\")\n"
+      "  -ping int\n    \tseconds between pings (default {})\n",
+      defaults.addr, defaults.cert, defaults.data, defaults.key, defaults.pingSeconds);
+}
+
+std::optional<int> positiveInt(const std::string& s) {
+  int value = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+  if (ec != std::errc() || end != s.data() + s.size() || value <= 0) return std::nullopt;
+  return value;
+}
+
+// Stores `value` in the flag `name`; the error text when it cannot.
+std::optional<std::string> assign(ServerFlags& flags, const std::string& name,
+                                  const std::string& value) {
+  if (name == "addr") {
+    flags.addr = value;
+  } else if (name == "data") {
+    flags.data = value;
+  } else if (name == "cert") {
+    flags.cert = value;
+  } else if (name == "key") {
+    flags.key = value;
+  } else if (name == "ping") {
+    const auto seconds = positiveInt(value);
+    if (!seconds)
+      return fmt::format("invalid value \"{}\" for flag -ping: not a positive integer", value);
+    flags.pingSeconds = *seconds;
+  } else {
+    return fmt::format("flag provided but not defined: -{}", name);
+  }
+  return std::nullopt;
+}
+
+ParsedFlags fail(const std::string& error, const ServerFlags& defaults) {
+  return {
+      .values = defaults, .action = FlagsAction::exit2, .output = error + "\n" + usage(defaults)};
+}
+
+}  // namespace
+
+ParsedFlags parseServerFlags(const std::vector<std::string>& args, ServerFlags defaults) {
+  ParsedFlags parsed{.values = defaults};
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg.size() < 2 || arg[0] != '-') break;
+    if (arg == "--") break;
+    const std::string body = arg.substr(arg[1] == '-' ? 2 : 1);
+    if (body.empty() || body[0] == '-' || body[0] == '=') {
+      return fail(fmt::format("bad flag syntax: {}", arg), defaults);
+    }
+    const auto eq = body.find('=');
+    const std::string name = body.substr(0, eq);
+    if (name == "h" || name == "help")
+      return {.values = defaults, .action = FlagsAction::exit0, .output = usage(defaults)};
+    std::string value;
+    if (eq != std::string::npos) {
+      value = body.substr(eq + 1);
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
+    } else {
+      return fail(fmt::format("flag needs an argument: -{}", name), defaults);
+    }
+    if (auto error = assign(parsed.values, name, value)) return fail(*error, defaults);
+  }
+  return parsed;
+}
+
+}  // namespace plumo::server

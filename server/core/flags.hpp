@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace plumo::server {
+
+struct ServerFlags {
+  std::string addr = "127.0.0.1:9000";  // -addr: where to listen
+  std::string data = "data";            // -data: folder of the database, created if missing
+  std::string cert{};                   // -cert: PEM certificate chain
+  std::string key{};                    // -key: PEM private key
+  int pingSeconds = 30;                 // -ping: seconds between pings
+};
+
+enum class FlagsAction { run, exit0, exit2 };
+
+struct ParsedFlags {
+  ServerFlags values;
+  FlagsAction action = FlagsAction::run;
+  std::string output{};  // for standard error; empty when action is run
+};
+
+// Parses the arguments after the program name as Go's flag package does: one or two leading
+// dashes, "-name value" or "-name=value", "--" ends the flags, the first non-flag argument ends
+// parsing. `defaults` gives the values of flags that are not given.
+ParsedFlags parseServerFlags(const std::vector<std::string>& args, ServerFlags defaults);
+
+}  // namespace plumo::server

@@ -1,0 +1,190 @@
+#include <algorithm>
+
+#include "core/chat_service.hpp"
+#include "core/log.hpp"
+#include "core/notices.hpp"
+#include "core/password.hpp"
+#include "text/quote.hpp"
+#include "text/trim.hpp"
+
+namespace plumo::server {
+
+using protocol::Message;
+
+namespace {
+
+constexpr int kHistoryPage = 50;
+
+// Notices put room names between double quotes, so a name may not hold one.
+std::optional<std::string> roomNameProblem(std::string_view name) {
+  if (name.empty()) return "Название комнаты не может быть пустым";
+  if (name.find('"') != std::string_view::npos) {
+    return "Название комнаты не может содержать двойные кавычки";
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void ChatService::handleCreateRoom(const ClientPtr& client, Message& msg) {
+  const std::string name(text::trimSpace(msg.Room));
+  if (auto problem = roomNameProblem(name)) return refuse(*client, "bad_room_name", *problem);
+  if (store_.roomByName(name)) {
+    return refuse(*client, "room_exists", "Комната с таким названием уже есть");
+  }
+  if (msg.Password.empty()) return createRoom(client, name, {});
+  offloadFor(
+      client, [password = msg.Password] { return hashPassword(password); },
+      [this, client, name](std::string hash) {
+        if (hash.empty()) return refuse(*client, "internal", "Не удалось сохранить пароль комнаты");
+        createRoom(client, name, hash);
+      });
+}
+
+void ChatService::createRoom(const ClientPtr& client, const std::string& name,
+                             const std::string& hash) {
+  const auto id = store_.addRoom(name, client->userId, hash);
+  if (!id) return refuse(*client, "room_exists", "Комната с таким названием уже есть");
+  store_.add(ChatStore::Relation::member, *id, client->userId);
+  serverLogf("[rooms] {} created {}", text::quote(client->login), text::quote(name));
+  notice(*client, notices::roomCreated(name), name);
+  if (const auto room = store_.roomById(*id)) enterRoom(client, *room);
+}
+
+void ChatService::handleJoinRoom(const ClientPtr& client, Message& msg) {
+  const auto room = existingRoom(*client, text::trimSpace(msg.Room));
+  if (!room) return;
+  const bool owner = room->ownerId == client->userId;
+  if (store_.has(ChatStore::Relation::ban, room->id, client->userId)) {
+    return refuse(*client, "banned", fmt::format("Вы заблокированы в комнате \"{}\"", room->name));
+  }
+  if (room->closed && !owner) {
+    return refuse(*client, "room_closed", fmt::format("Комната \"{}\" закрыта", room->name));
+  }
+  if (client->roomId == room->id) return enterRoom(client, *room);
+  if (room->passwordHash.empty() || owner) return enterRoom(client, *room);
+  if (msg.Password.empty()) {
+    return refuse(*client, "wrong_password",
+                  fmt::format("Комната \"{}\" защищена паролем", room->name));
+  }
+  offloadFor(
+      client,
+      [password = msg.Password, hash = room->passwordHash] {
+        return passwordMatches(password, hash);
+      },
+      [this, client, id = room->id, name = room->name](bool matches) {
+        if (!matches) return refuse(*client, "wrong_password", notices::wrongRoomPassword(name));
+        // The room may have changed while the password was checked.
+        const auto current = store_.roomById(id);
+        if (!current) return refuse(*client, "room_not_found", notices::roomNotFound(name));
+        enterRoom(client, *current);
+      });
+}
+
+void ChatService::enterRoom(const ClientPtr& client, const RoomRecord& room) {
+  const bool already = client->roomId == room.id;
+  if (!already) {
+    leaveRoom(*client);
+    store_.add(ChatStore::Relation::member, room.id, client->userId);
+    client->roomId = room.id;
+    present_[room.id].push_back(client);
+  }
+  notice(*client, already ? notices::alreadyInRoom(room.name) : notices::roomEntered(room.name),
+         room.name);
+  send(*client, historyMessage("history", room, store_.roomHistory(room.id, 0, kHistoryPage)));
+  if (already) return send(*client, membersMessage(room));
+  announceMembers(room);
+}
+
+void ChatService::leaveRoom(Client& client) {
+  if (client.roomId == 0) return;
+  const RoomId left = std::exchange(client.roomId, 0);
+  auto& present = present_[left];
+  std::erase_if(present, [&](const ClientPtr& other) { return other.get() == &client; });
+  if (present.empty()) present_.erase(left);
+  if (const auto room = store_.roomById(left)) announceMembers(*room);
+}
+
+void ChatService::handleListRooms(const ClientPtr& client, Message&) {
+  send(*client,
+       Message{.Type = "rooms", .RoomsInfo = roomInfos(store_.allRooms(), client->userId)});
+}
+
+void ChatService::handleListMyRooms(const ClientPtr& client, Message&) {
+  send(*client, Message{.Type = "rooms",
+                        .RoomsInfo = roomInfos(store_.roomsOf(client->userId), client->userId)});
+}
+
+void ChatService::handleEditRoom(const ClientPtr& client, Message& msg) {
+  const auto room = existingRoom(*client, text::trimSpace(msg.Room));
+  if (!room) return;
+  if (room->ownerId != client->userId) {
+    return refuse(*client, "not_owner", "Изменять комнату может только её владелец");
+  }
+  if (const auto newName = text::trimSpace(msg.NewName); !newName.empty()) {
+    return renameRoom(client, *room, newName);
+  }
+  if (msg.ClearPassword) return setRoomPassword(client, *room, {});
+  if (msg.NewPassword.empty()) {
+    return refuse(*client, "nothing_to_change", "Укажите новое название или пароль комнаты");
+  }
+  offloadFor(
+      client, [password = msg.NewPassword] { return hashPassword(password); },
+      [this, client, id = room->id](std::string hash) {
+        const auto current = store_.roomById(id);
+        if (hash.empty() || !current) {
+          return refuse(*client, "internal", "Не удалось сохранить пароль комнаты");
+        }
+        setRoomPassword(client, *current, hash);
+      });
+}
+
+void ChatService::renameRoom(const ClientPtr& client, const RoomRecord& room,
+                             std::string_view newName) {
+  if (auto problem = roomNameProblem(newName)) return refuse(*client, "bad_room_name", *problem);
+  const auto taken = store_.roomByName(newName);
+  if (taken && taken->id != room.id) {
+    return refuse(*client, "room_exists", "Комната с таким названием уже есть");
+  }
+  if (!store_.renameRoom(room.id, newName)) {
+    return refuse(*client, "internal", "Не удалось переименовать комнату");
+  }
+  serverLogf("[rooms] {} renamed to {}", text::quote(room.name), text::quote(newName));
+  const std::string name(newName);
+  sendAll(onlineMembersOf(room.id),
+          Message{.Type = "room_renamed",
+                  .Room = name,
+                  .Text = fmt::format("Комната \"{}\" переименована в \"{}\"", room.name, name),
+                  .OldName = room.name,
+                  .NewName = name});
+}
+
+void ChatService::setRoomPassword(const ClientPtr& client, const RoomRecord& room,
+                                  std::string_view hash) {
+  if (!store_.setRoomPassword(room.id, hash)) {
+    return refuse(*client, "internal", "Не удалось сохранить пароль комнаты");
+  }
+  notice(
+      *client,
+      hash.empty() ? notices::roomPasswordCleared(room.name) : notices::roomPasswordSet(room.name),
+      room.name);
+}
+
+void ChatService::handleDeleteRoom(const ClientPtr& client, Message& msg) {
+  const auto room = existingRoom(*client, text::trimSpace(msg.Room));
+  if (!room) return;
+  if (room->ownerId != client->userId) {
+    return refuse(*client, "not_owner", "Удалить комнату может только её владелец");
+  }
+  const std::vector<ClientPtr> audience = onlineMembersOf(room->id);
+  for (const ClientPtr& present : presentIn(room->id)) present->roomId = 0;
+  present_.erase(room->id);
+  if (!store_.deleteRoom(room->id))
+    return refuse(*client, "internal", "Не удалось удалить комнату");
+  serverLogf("[rooms] {} deleted {}", text::quote(client->login), text::quote(room->name));
+  sendAll(audience, Message{.Type = "room_deleted",
+                            .Room = room->name,
+                            .Text = fmt::format("Комната \"{}\" удалена", room->name)});
+}
+
+}  // namespace plumo::server

@@ -1,0 +1,174 @@
+#include "io/tls_session.hpp"
+
+#include <asio/post.hpp>
+#include <asio/write.hpp>
+#include <chrono>
+
+#include "core/log.hpp"
+#include "protocol/encoder.hpp"
+
+namespace plumo::server {
+
+namespace {
+
+// A peer that connects but never completes the handshake is not kept waiting for ever.
+constexpr auto kHandshakeLimit = std::chrono::seconds(10);
+// After the last write of a closing connection, how long the peer has to read it and close.
+constexpr auto kLingerLimit = std::chrono::seconds(2);
+
+std::string describe(const asio::ip::tcp::socket& socket) {
+  asio::error_code error;
+  const auto endpoint = socket.remote_endpoint(error);
+  if (error) return "?";
+  return endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
+}
+
+}  // namespace
+
+TlsSession::TlsSession(asio::ip::tcp::socket socket, asio::ssl::context& tls, ChatService& service,
+                       std::size_t outgoingLimit)
+    : stream_(std::move(socket), tls),
+      timer_(stream_.get_executor()),
+      service_(service),
+      outgoingLimit_(outgoingLimit),
+      peer_(describe(stream_.next_layer())) {}
+
+void TlsSession::start() {
+  timer_.expires_after(kHandshakeLimit);
+  timer_.async_wait([self = shared_from_this()](const asio::error_code& error) {
+    if (!error) self->closeSocket();
+  });
+  stream_.async_handshake(
+      asio::ssl::stream_base::server,
+      [self = shared_from_this()](const asio::error_code& error) { self->onHandshake(error); });
+}
+
+void TlsSession::onHandshake(const asio::error_code& error) {
+  timer_.cancel();
+  if (error) {
+    serverLogf("[session] {} handshake failed: {}", peer_, error.message());
+    closeSocket();
+    return;
+  }
+  serverLogf("[session] {} connected", peer_);
+  client_ = service_.connect(shared_from_this());
+  read();
+}
+
+void TlsSession::read() {
+  if (reading_ || closed_ || (held_ && !hangingUp_)) return;
+  reading_ = true;
+  stream_.async_read_some(
+      asio::buffer(buffer_),
+      [self = shared_from_this()](const asio::error_code& error, std::size_t bytes) {
+        self->onRead(error, bytes);
+      });
+}
+
+void TlsSession::onRead(const asio::error_code& error, std::size_t bytes) {
+  reading_ = false;
+  if (error) {
+    closeSocket();
+    return;
+  }
+  if (hangingUp_) return read();  // what a closing connection still sends is not looked at
+  decoder_.feed(std::string_view(buffer_.data(), bytes));
+  dispatch();
+}
+
+void TlsSession::dispatch() {
+  while (!held_ && !hangingUp_ && !closed_) {
+    auto msg = decoder_.next();
+    if (!msg) break;
+    service_.receive(client_, std::move(*msg));
+  }
+  if (!held_ && !hangingUp_ && !closed_ && decoder_.error()) {
+    serverLogf("[session] {} unreadable input: {}", peer_, *decoder_.error());
+    deliver(std::make_shared<const std::string>(
+        protocol::encode(protocol::Message{.Type = "error",
+                                           .Text = "Сообщение не разобрано: " + *decoder_.error(),
+                                           .Code = "bad_message"})));
+    hangUp();
+  }
+  read();
+}
+
+void TlsSession::holdInput(bool held) {
+  held_ = held;
+  if (!held) asio::post(stream_.get_executor(), [self = shared_from_this()] { self->dispatch(); });
+}
+
+void TlsSession::deliver(std::shared_ptr<const std::string> frame) {
+  if (closed_ || hangingUp_) return;
+  if (outgoing_.size() >= outgoingLimit_) {
+    serverLogf("[session] {} reads too slowly: {} messages waiting, disconnecting", peer_,
+               outgoing_.size());
+    disconnect();
+    return;
+  }
+  outgoing_.push_back(std::move(frame));
+  write();
+}
+
+void TlsSession::write() {
+  if (writing_ || outgoing_.empty() || closed_) return;
+  writing_ = true;
+  asio::async_write(stream_, asio::buffer(*outgoing_.front()),
+                    [self = shared_from_this()](const asio::error_code& error, std::size_t) {
+                      self->onWrite(error);
+                    });
+}
+
+void TlsSession::onWrite(const asio::error_code& error) {
+  writing_ = false;
+  if (error) {
+    closeSocket();
+    return;
+  }
+  outgoing_.pop_front();
+  if (!outgoing_.empty()) return write();
+  if (hangingUp_) closeGracefully();
+}
+
+void TlsSession::hangUp() {
+  if (hangingUp_ || closed_) return;
+  hangingUp_ = true;
+  if (!writing_ && outgoing_.empty()) closeGracefully();
+}
+
+// Closing at once could reset the connection before the peer has read the last answer, so
+// the sending side is shut first and the peer gets a moment to close its end.
+void TlsSession::closeGracefully() {
+  asio::error_code ignored;
+  stream_.next_layer().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+  timer_.expires_after(kLingerLimit);
+  timer_.async_wait([self = shared_from_this()](const asio::error_code& error) {
+    if (!error) self->closeSocket();
+  });
+  read();
+}
+
+void TlsSession::disconnect() {
+  closeSocket();
+}
+
+void TlsSession::closeSocket() {
+  if (closed_) return;
+  closed_ = true;
+  timer_.cancel();
+  asio::error_code ignored;
+  stream_.next_layer().close(ignored);
+  // The chat rules hear of it on a later turn of the loop, never inside one of their own calls.
+  asio::post(stream_.get_executor(), [self = shared_from_this()] { self->finish(); });
+}
+
+void TlsSession::finish() {
+  if (finished_) return;
+  finished_ = true;
+  if (!client_) return;
+  serverLogf("[session] {} closed", peer_);
+  service_.disconnected(client_);
+  client_.reset();
+}
+
+}  // namespace plumo::server

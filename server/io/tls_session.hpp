@@ -1,0 +1,62 @@
+#pragma once
+
+#include <array>
+#include <asio/ip/tcp.hpp>
+#include <asio/ssl/context.hpp>
+#include <asio/ssl/stream.hpp>
+#include <asio/steady_timer.hpp>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "core/chat_service.hpp"
+#include "core/transport.hpp"
+#include "protocol/stream_decoder.hpp"
+
+namespace plumo::server {
+
+// One client's TLS connection, run on the network thread: reads and decodes its messages for
+// the chat rules and writes what they send through a bounded queue.
+class TlsSession final : public Transport, public std::enable_shared_from_this<TlsSession> {
+ public:
+  TlsSession(asio::ip::tcp::socket socket, asio::ssl::context& tls, ChatService& service,
+             std::size_t outgoingLimit);
+
+  // Completes the TLS handshake (within a time limit), then serves the client.
+  void start();
+
+  void deliver(std::shared_ptr<const std::string> frame) override;
+  void hangUp() override;
+  void disconnect() override;
+  void holdInput(bool held) override;
+
+ private:
+  void onHandshake(const asio::error_code& error);
+  void read();
+  void onRead(const asio::error_code& error, std::size_t bytes);
+  void dispatch();
+  void write();
+  void onWrite(const asio::error_code& error);
+  void closeGracefully();
+  void closeSocket();
+  void finish();
+
+  asio::ssl::stream<asio::ip::tcp::socket> stream_;
+  asio::steady_timer timer_;
+  ChatService& service_;
+  std::size_t outgoingLimit_;
+  std::string peer_;
+  ClientPtr client_;
+  protocol::StreamDecoder decoder_;
+  std::array<char, 64 * 1024> buffer_{};
+  std::deque<std::shared_ptr<const std::string>> outgoing_;
+  bool reading_ = false;
+  bool writing_ = false;
+  bool held_ = false;
+  bool hangingUp_ = false;
+  bool closed_ = false;
+  bool finished_ = false;
+};
+
+}  // namespace plumo::server
