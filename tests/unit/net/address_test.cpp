@@ -10,6 +10,7 @@ struct SplitCase {
   std::string host;  // or the error text when `port` is empty and `error` is set
   std::string port;
   bool error = false;
+  friend void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.addr; }
 };
 
 class SplitHostPort : public testing::TestWithParam<SplitCase> {};

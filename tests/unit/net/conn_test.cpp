@@ -80,6 +80,7 @@ struct EndCase {
   std::string lastWords;  // what the peer sends after a first message
   bool disconnect;
   std::string errorHas;
+  friend void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ReaderEnd : public ConnTest, public ::testing::WithParamInterface<EndCase> {};
@@ -162,6 +163,7 @@ struct RefusalCase {
   bool tls11Only;
   std::string host;  // as the user writes it
   std::string errorHas;
+  friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Refused : public ConnTest, public ::testing::WithParamInterface<RefusalCase> {};

@@ -11,6 +11,7 @@ struct EncodeCase {
   const char* name;
   Message msg;
   std::string wire;
+  friend void PrintTo(const EncodeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 Message fullMessage() {
@@ -85,6 +86,7 @@ struct EscapeCase {
   const char* name;
   std::string text;
   std::string json;  // the "text" value as written
+  friend void PrintTo(const EscapeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class EscapeTable : public testing::TestWithParam<EscapeCase> {};

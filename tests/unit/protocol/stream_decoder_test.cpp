@@ -118,6 +118,7 @@ TEST(StreamDecoder, AcceptsTheWholeInt64Range) {
 struct FailCase {
   const char* name;
   std::string stream;
+  friend void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Refused : public testing::TestWithParam<FailCase> {};
@@ -187,6 +188,7 @@ struct CleanCase {
   std::string json;  // a JSON string value
   std::string asText;
   std::string asOtherField;
+  friend void PrintTo(const CleanCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Cleaned : public testing::TestWithParam<CleanCase> {};
