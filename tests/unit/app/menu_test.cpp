@@ -48,7 +48,8 @@ TEST_F(MenuTest, SelectionMovesWithinTheItems) {
   struct Step {
     std::string key;
     int64_t idx;
-  } steps[] = {{"up", 0}, {"k", 0}, {"down", 1}, {"j", 2}, {"down", 2}, {"k", 1}, {"x", 1}};
+  } steps[] = {{"up", 0}, {"k", 0}, {"down", 1}, {"j", 2}, {"down", 2}, {"k", 1},
+               {"x", 1},  {"о", 2}, {"Л", 1},    {"л", 0}, {"О", 1},    {"K", 1}};
   for (const auto& s : steps) {
     model.Update(key(s.key));
     EXPECT_EQ(model.menuIdx, s.idx) << s.key;
@@ -56,7 +57,7 @@ TEST_F(MenuTest, SelectionMovesWithinTheItems) {
 }
 
 TEST_F(MenuTest, QuitKeysAndExitItemQuit) {
-  for (std::string k : {"q", "ctrl+c"}) {
+  for (std::string k : {"q", "ctrl+c", "й", "Й"}) {
     Cmd cmd = model.Update(key(k));
     EXPECT_NE(cmd.as<Cmd::Quit>(), nullptr) << k;
   }
