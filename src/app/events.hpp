@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <variant>
 
 #include "protocol/message.hpp"
@@ -12,9 +13,14 @@ namespace plumo {
 
 using WallClock = std::chrono::system_clock;
 
+class Connection;
+
 // One message from the server, or the "disconnected" message made when a connection ends.
+// `source` is the connection the wait was made for, so that the end of a replaced connection
+// can be told from the end of the current one.
 struct serverMsg {
   protocol::Message msg;
+  std::shared_ptr<Connection> source;
 };
 
 // Timer events carry the time their timer fired; no handler reads it.

@@ -19,10 +19,6 @@
 
 namespace plumo {
 
-namespace net {
-class Conn;
-}
-
 enum Screen : int {
   screenMenu = 0,
   screenChat = 1,
@@ -126,7 +122,7 @@ class Model {
   bool changeSent = false;
 
   // Connection and login.
-  std::shared_ptr<net::Conn> conn;
+  std::shared_ptr<Connection> conn;
   std::string login;
   std::string display;
   std::string server;
@@ -215,6 +211,29 @@ class Model {
   Cmd handleMenuKey(const tui::KeyEvent& key);
   std::string viewMenu() const;
 
+  // Account screens and login (screens/login.cpp, screens/settings*.cpp,
+  // screens/password*.cpp, server/account_messages.cpp, server/wait.cpp).
+  Cmd waitForServer(std::shared_ptr<Connection> c) const;
+  Cmd tryAutoLogin();
+  Cmd doLogin(std::string loginName, std::string password, std::string serverAddr);
+  Cmd doRegister(std::string loginName, std::string password, std::string displayName,
+                 std::string email, std::string serverAddr);
+  void sendLogout();
+  void resetProfileInternal();
+  void leaveChat();
+  Cmd handleAskPassKey(const tui::KeyEvent& key);
+  std::string viewAskPassword() const;
+  Cmd handleSettingsKey(const tui::KeyEvent& key);
+  void insertIntoField(std::string_view s);
+  Cmd saveSettings();
+  std::string viewSettings() const;
+  Cmd submitForgotPassword();
+  Cmd submitChangePassword();
+  void insertIntoForgot(std::string_view s);
+  void insertIntoChange(std::string_view s);
+  Cmd handleForgotPasswordKey(const tui::KeyEvent& key);
+  std::string viewForgotPassword() const;
+
   const Services& services() const { return services_; }
 
  private:
@@ -224,6 +243,32 @@ class Model {
   Cmd onInputBlink(const tui::TextAreaBlink& blink);
   Cmd inputBlinkCmd(std::optional<tui::BlinkRequest> request) const;
   void expireTypingUsers(WallClock::time_point now);
+
+  // Account screens and login: helpers.
+  Cmd onServerMessage(const serverMsg& event);
+  void handlePing();
+  void handleError(const protocol::Message& msg);
+  void openJoinFormForPendingRoom(std::string error, int64_t field);
+  Cmd handleLoginOk(const protocol::Message& msg);
+  void updateProfileAfterLogin(const protocol::Message& msg, bool hasLocalProfile);
+  void rememberServerRooms(const protocol::Message& msg);
+  void handleLoginFail(const protocol::Message& msg);
+  void handleRegisterFail(const protocol::Message& msg);
+  void handleDisconnected();
+  void handleAccountNotices(const std::string& text);
+  void handlePasswordChanged();
+  void dropConnection();
+  Cmd openSession(std::shared_ptr<Connection> opened, std::string loginName, std::string password,
+                  std::string serverAddr, const protocol::Message& request);
+  std::string readClipboard() const;
+  void backToMenuFromSettings();
+  void resetPasswordForms();
+  void moveSettingsFocus(const std::string& keyName);
+  void enterSettingsTab(int64_t tab);
+  std::string viewSettingsContent() const;
+  std::string viewProfileTab() const;
+  std::string viewForgotTab() const;
+  std::string viewChangeTab() const;
 
   Cmd runMenuItem();
   void openRegistrationForm();

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "app/connection.hpp"
+
 namespace plumo {
 
 namespace platform {
@@ -21,6 +23,9 @@ struct Services {
   };
   std::shared_ptr<platform::Clipboard> clipboard;
   std::shared_ptr<store::ProfileStore> profiles;
+  Dialer dial = [](std::string_view) {
+    return DialResult{nullptr, std::string("соединение с сервером не настроено")};
+  };
 };
 
 }  // namespace plumo

@@ -23,10 +23,7 @@ Cmd Model::Update(Event event) {
                           layout();
                           return Cmd();
                         },
-                        [&](const serverMsg& msg) {
-                          logf("[client] serverMsg type={}", text::quote(msg.msg.Type));
-                          return handleServer(msg.msg);
-                        },
+                        [&](const serverMsg& msg) { return onServerMessage(msg); },
                         [&](const cursorBlinkMsg&) {
                           cursorVisible = !cursorVisible;
                           return scheduleCursorBlink();
@@ -60,6 +57,12 @@ Cmd Model::handleKey(const tui::KeyEvent& key) {
   switch (scr) {
     case screenMenu:
       return handleMenuKey(key);
+    case screenSettings:
+      return handleSettingsKey(key);
+    case screenAskPassword:
+      return handleAskPassKey(key);
+    case screenForgotPassword:
+      return handleForgotPasswordKey(key);
     default:
       return Cmd();
   }
@@ -69,6 +72,12 @@ std::string Model::View() {
   switch (scr) {
     case screenMenu:
       return viewMenu();
+    case screenSettings:
+      return viewSettings();
+    case screenAskPassword:
+      return viewAskPassword();
+    case screenForgotPassword:
+      return viewForgotPassword();
     default:
       return "";
   }

@@ -25,6 +25,7 @@ Cmd Model::handleMenuKey(const tui::KeyEvent& key) {
   } else if (k == "enter") {
     return runMenuItem();
   } else if (k == "ctrl+c" || isCommandKey(k, 'q')) {
+    sendLogout();
     return Cmd::quit();
   }
   return Cmd();
@@ -33,6 +34,7 @@ Cmd Model::handleMenuKey(const tui::KeyEvent& key) {
 Cmd Model::runMenuItem() {
   if (menuIdx < 0 || menuIdx >= static_cast<int64_t>(menuItems.size())) return Cmd();
   const std::string& item = menuItems[static_cast<std::size_t>(menuIdx)];
+  if (item == "Войти") return tryAutoLogin();
   if (item == "Регистрация") {
     openRegistrationForm();
   } else if (item == "Настройки") {

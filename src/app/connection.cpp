@@ -1,0 +1,19 @@
+#include "app/connection.hpp"
+
+namespace plumo {
+
+std::optional<std::string> Send(const std::shared_ptr<Connection>& conn,
+                                const protocol::Message& msg) {
+  if (!conn) return std::nullopt;
+  return conn->send(msg);
+}
+
+void Close(const std::shared_ptr<Connection>& conn) {
+  if (conn) conn->close();
+}
+
+bool Alive(const std::shared_ptr<Connection>& conn) {
+  return conn && conn->alive();
+}
+
+}  // namespace plumo

@@ -1,0 +1,110 @@
+#include <thread>
+
+#include "app/build_settings.hpp"
+#include "app/input_field.hpp"
+#include "app/model.hpp"
+#include "app/theme.hpp"
+#include "store/bcrypt.hpp"
+#include "text/trim.hpp"
+#include "text/utf8.hpp"
+
+namespace plumo {
+
+namespace {
+
+constexpr int kFieldWidth = 35;
+constexpr std::size_t kMinPassword = 4;
+constexpr auto kLoginPause = std::chrono::milliseconds(300);
+
+bool blank(std::string_view s) {
+  return text::trimSpace(s).empty();
+}
+
+std::optional<std::string> changeError(const std::string& oldPass, const std::string& newPass,
+                                       const std::string& loginName) {
+  if (blank(oldPass)) return "Введите текущий пароль";
+  if (blank(newPass)) return "Введите новый пароль";
+  if (text::codePointCount(newPass) < kMinPassword) return "Пароль минимум 4 символа";
+  if (newPass == oldPass) return "Новый пароль совпадает со старым";
+  if (loginName.empty()) return "Логин не заполнен в Настройках";
+  return std::nullopt;
+}
+
+}  // namespace
+
+Cmd Model::submitChangePassword() {
+  const std::string oldPass = changeOldPass;
+  const std::string newPass = changeNewPass;
+  const std::string loginName(text::trimSpace(fields[fieldLogin]));
+  if (std::optional<std::string> error = changeError(oldPass, newPass, loginName)) {
+    changeErr = *error;
+    return Cmd();
+  }
+  const bool opensConnection = !Alive(conn);
+  if (opensConnection) {
+    std::string serverAddr(text::trimSpace(fields[fieldServer]));
+    if (serverAddr.empty()) serverAddr = defaultServerAddress();
+    dropConnection();
+    DialResult dialed = services_.dial(serverAddr);
+    if (dialed.error) {
+      changeErr = "Сервер недоступен: " + *dialed.error;
+      return Cmd();
+    }
+    // The login answer then arrives on the new connection like any other, so the session
+    // needs what a login sets up.
+    conn = std::move(dialed.conn);
+    login = loginName;
+    server = serverAddr;
+    leaving = false;
+    if (services_.profiles) {
+      history = std::make_shared<store::History>(store::loadHistory(*services_.profiles, login));
+    }
+    protocol::Message loginMsg;
+    loginMsg.Type = "login";
+    loginMsg.Login = loginName;
+    loginMsg.Password = oldPass;
+    Send(conn, loginMsg);
+    std::this_thread::sleep_for(kLoginPause);
+  }
+  protocol::Message change;
+  change.Type = "change_password";
+  change.Password = oldPass;
+  change.NewPassword = newPass;
+  Send(conn, change);
+  if (profile) {
+    profile->PasswordPlain = newPass;
+    profile->PasswordHash = store::bcryptHash(newPass);
+    if (services_.profiles) services_.profiles->saveProfile(*profile);
+  }
+  reconnectPass = newPass;
+  fields[fieldPassword] = newPass;
+  changeSent = true;
+  changeErr.clear();
+  changeOldPass.clear();
+  changeNewPass.clear();
+  changeField = 0;
+  changeCursor = 0;
+  // A connection that was already live has its wait pending; a second one would split its
+  // messages between two readers.
+  return opensConnection && Alive(conn) ? waitForServer(conn) : Cmd();
+}
+
+std::string Model::viewChangeTab() const {
+  const auto field = [&](std::string_view label, const std::string& value, int64_t index) {
+    return renderInputField({.label = label,
+                             .value = value,
+                             .cursor = changeCursor,
+                             .active = changeField == index,
+                             .mask = true,
+                             .width = kFieldWidth},
+                            cursorVisible);
+  };
+  std::string out = "\n" + field("Текущий пароль", changeOldPass, 0) + "\n" +
+                    field("Новый пароль", changeNewPass, 1) + "\n";
+  if (changeSent) out += "\n" + styleSystem.render("Пароль обновлён.");
+  if (!changeErr.empty()) out += "\n" + styleError.render(changeErr);
+  out += "\n" + styleHelp.render("Enter — сменить, Esc — назад");
+  return out;
+}
+
+}  // namespace plumo

@@ -1,0 +1,107 @@
+#include <optional>
+
+#include "app/model.hpp"
+#include "store/bcrypt.hpp"
+#include "text/case.hpp"
+#include "text/trim.hpp"
+#include "text/utf8.hpp"
+
+namespace plumo {
+
+namespace {
+
+constexpr std::size_t kNameLimit = 32;
+constexpr std::size_t kServerLimit = 64;
+constexpr std::size_t kMinPassword = 4;
+
+std::string trimmed(std::string_view s) {
+  return std::string(text::trimSpace(s));
+}
+
+struct ProfileForm {
+  std::string login;
+  std::string display;
+  std::string email;
+  std::string server;
+  std::string password;
+};
+
+// The first failed check of the form, in the order the user is told about them.
+std::optional<std::string> formError(const ProfileForm& f) {
+  if (f.login.empty() || f.server.empty()) return "Логин и сервер обязательны";
+  if (!f.email.empty() && f.email.find('@') == std::string::npos) return "Некорректный email";
+  if (!f.display.empty() && text::equalFold(f.display, f.login)) {
+    return "Имя не должно совпадать с логином (это небезопасно)";
+  }
+  if (text::codePointCount(f.login) > kNameLimit) return "Логин не длиннее 32 символов";
+  if (text::codePointCount(f.display) > kNameLimit) return "Имя не длиннее 32 символов";
+  if (text::codePointCount(f.server) > kServerLimit) return "Сервер не длиннее 64 символов";
+  return std::nullopt;
+}
+
+}  // namespace
+
+Cmd Model::saveSettings() {
+  const ProfileForm form{trimmed(fields[fieldLogin]), trimmed(fields[fieldDisplay]),
+                         trimmed(fields[fieldEmail]), trimmed(fields[fieldServer]),
+                         fields[fieldPassword]};
+  if (profile && form.login.empty()) {
+    resetProfileInternal();
+    statusMsg = "Профиль удалён";
+    errMsg.clear();
+    scr = screenMenu;
+    return Cmd();
+  }
+  if (std::optional<std::string> error = formError(form)) {
+    errMsg = *error;
+    return Cmd();
+  }
+  if (!profile) {
+    if (text::codePointCount(form.password) < kMinPassword) {
+      errMsg = "Пароль минимум 4 символа";
+      return Cmd();
+    }
+    return doRegister(form.login, form.password, form.display, form.email, form.server);
+  }
+
+  store::LocalProfile updated;
+  updated.Login = form.login;
+  updated.DisplayName = form.display;
+  updated.Email = form.email;
+  updated.Server = form.server;
+  if (!form.password.empty()) {
+    updated.PasswordPlain = form.password;
+    updated.PasswordHash = store::bcryptHash(form.password);
+  } else {
+    updated.PasswordPlain = profile->PasswordPlain;
+    updated.PasswordHash = profile->PasswordHash;
+  }
+  if (text::equalFold(profile->Login, form.login)) updated.ID = profile->ID;
+  if (services_.profiles) {
+    if (std::optional<store::Error> error = services_.profiles->saveProfile(updated)) {
+      errMsg = "Не удалось сохранить профиль: " + error->text;
+      return Cmd();
+    }
+  }
+  profile = std::move(updated);
+  hasProfile = true;
+  rebuildMenu();
+
+  if (Alive(conn)) {
+    if (!form.password.empty() && form.password != reconnectPass) {
+      dropConnection();
+      return doLogin(form.login, form.password, form.server);
+    }
+    if (!form.display.empty() && !text::equalFold(form.display, display)) {
+      protocol::Message setDisplay;
+      setDisplay.Type = "set_display";
+      setDisplay.DisplayName = form.display;
+      Send(conn, setDisplay);
+    }
+  }
+  backToMenuFromSettings();
+  statusMsg = "Настройки сохранены";
+  return Cmd();
+}
+
+}  // namespace plumo

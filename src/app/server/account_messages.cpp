@@ -1,0 +1,291 @@
+#include <fmt/format.h>
+
+#include "app/chat/message_text.hpp"
+#include "app/model.hpp"
+#include "app/theme.hpp"
+#include "platform/log.hpp"
+#include "store/bcrypt.hpp"
+#include "text/case.hpp"
+#include "text/quote.hpp"
+#include "text/trim.hpp"
+
+namespace plumo {
+
+namespace {
+
+constexpr std::string_view kLoginFailText =
+    "Неверный логин или пароль. Проверьте раскладку и Caps Lock.";
+constexpr std::string_view kConnectionLost =
+    "⚠︎ Соединение потеряно. Переподключение через 10 "
+    "сек...";
+
+std::string trimmed(std::string_view s) {
+  return std::string(text::trimSpace(s));
+}
+
+bool contains(std::string_view haystack, std::string_view needle) {
+  return haystack.find(needle) != std::string_view::npos;
+}
+
+protocol::Message typed(std::string type) {
+  protocol::Message msg;
+  msg.Type = std::move(type);
+  return msg;
+}
+
+}  // namespace
+
+void Model::dropConnection() {
+  Close(conn);
+  conn.reset();
+}
+
+void Model::handlePing() {
+  if (Alive(conn)) Send(conn, typed("pong"));
+}
+
+void Model::openJoinFormForPendingRoom(std::string error, int64_t field) {
+  md = modeJoinRoom;
+  joinRoom = pendingRoom;
+  joinPass.clear();
+  joinField = field;
+  modalErr = std::move(error);
+}
+
+void Model::handleError(const protocol::Message& msg) {
+  logf("[client] error: code={} text={}", text::quote(msg.Code), text::quote(msg.Text));
+  addLine(styleError.render("[!] " + msg.Text), 0);
+  if (!pendingCreateRoom.empty()) {
+    pendingCreateRoom.clear();
+    pendingRoom.clear();
+  }
+  const std::string& code = msg.Code;
+  const auto roomNotFound = [this] {
+    if (!pendingRoom.empty()) {
+      openJoinFormForPendingRoom(
+          fmt::format("Комнаты {} не существует. Проверьте название.", text::quote(pendingRoom)),
+          0);
+    }
+    pendingRoom.clear();
+    pendingJoinPass.clear();
+  };
+  if (code == "banned" || code == "not_member" || code == "room_closed") {
+    pendingRoom.clear();
+  } else if (code == "already_online" || code == "bad_first_message") {
+    dropConnection();
+    scr = screenMenu;
+    md = modeNone;
+    focus = focusInput;
+    statusMsg = "Ошибка: " + msg.Text;
+    currentRoom.clear();
+    pendingRoom.clear();
+  } else if (code == "room_not_found") {
+    roomNotFound();
+  } else if (code == "wrong_password") {
+    if (md == modeMyRooms && !pendingRoom.empty()) {
+      myRoomsPassMode = true;
+      myRoomsPassRoom = pendingRoom;
+      myRoomsPassVal.clear();
+    } else if (!pendingRoom.empty()) {
+      openJoinFormForPendingRoom("Введите пароль комнаты", 1);
+    }
+    pendingRoom.clear();
+    pendingJoinPass.clear();
+  } else {
+    const std::string lower = text::toLower(msg.Text);
+    if (contains(lower, "комнаты не существует")) roomNotFound();
+    if (contains(lower, "не участник")) pendingRoom.clear();
+    if (contains(lower, "неверный пароль")) {
+      if (!pendingRoom.empty()) openJoinFormForPendingRoom("Введите пароль комнаты", 1);
+      pendingRoom.clear();
+      pendingJoinPass.clear();
+    }
+  }
+}
+
+Cmd Model::handleLoginOk(const protocol::Message& msg) {
+  login = msg.Login;
+  const std::string serverName = trimmed(msg.DisplayName);
+  const bool hasLocalProfile = profile && text::equalFold(profile->Login, msg.Login);
+  // Without a profile for this login (a registration, or the first login on this computer)
+  // the name typed in the form is the user's wish; an empty form keeps the server's name
+  // rather than wiping it.
+  std::string localName;
+  if (hasLocalProfile) {
+    localName = trimmed(profile->DisplayName);
+  } else if (!text::equalFold(fields[fieldDisplay], msg.Login)) {
+    localName = trimmed(fields[fieldDisplay]);
+  }
+
+  if (!localName.empty()) {
+    display = localName;
+  } else if (hasLocalProfile && profile->DisplayName.empty()) {
+    display = msg.ID.empty() ? msg.Login : msg.ID;
+  } else if (!serverName.empty()) {
+    display = serverName;
+  } else {
+    display = msg.Login;
+  }
+
+  if (fields[fieldEmail].empty() && !msg.Email.empty()) fields[fieldEmail] = msg.Email;
+  if (text::equalFold(fields[fieldDisplay], msg.Login)) fields[fieldDisplay].clear();
+  if (!hasLocalProfile && localName.empty() && !text::equalFold(serverName, msg.Login)) {
+    fields[fieldDisplay] = serverName;
+  }
+  updateProfileAfterLogin(msg, hasLocalProfile);
+
+  if (hasLocalProfile || !localName.empty()) {
+    if (serverName != localName) {
+      protocol::Message setDisplay = typed("set_display");
+      setDisplay.DisplayName = localName;
+      Send(conn, setDisplay);
+    }
+  }
+  rememberServerRooms(msg);
+
+  scr = screenChat;
+  md = modeNone;
+  focus = focusFooter;
+  footerIdx = btnJoinRoom;
+  input.blur();
+  askPass.clear();
+  askErr.clear();
+  addLineForceBottom(styleSystem.render(fmt::format("Привет, {}!", display)), 0);
+  reconnecting = false;
+  statusMsg.clear();
+
+  if (!reconnectRoom.empty()) {
+    protocol::Message join = typed("join_room");
+    join.Room = reconnectRoom;
+    if (history) join.Password = history->RoomPassword(reconnectRoom).value_or("");
+    Send(conn, join);
+    pendingRoom = reconnectRoom;
+  }
+  return Cmd();
+}
+
+void Model::updateProfileAfterLogin(const protocol::Message& msg, bool hasLocalProfile) {
+  if (hasLocalProfile) {
+    profile->ID = msg.ID;
+    profile->DisplayName = fields[fieldDisplay];
+    profile->Email = fields[fieldEmail];
+    profile->Server = server;
+  } else {
+    store::LocalProfile created;
+    created.ID = msg.ID;
+    created.Login = msg.Login;
+    created.DisplayName = fields[fieldDisplay];
+    created.Email = fields[fieldEmail];
+    created.Server = server;
+    created.PasswordPlain = reconnectPass;
+    created.PasswordHash = store::bcryptHash(reconnectPass);
+    profile = std::move(created);
+  }
+  fields[fieldPassword] = reconnectPass;
+  hasProfile = true;
+  if (services_.profiles) services_.profiles->saveProfile(*profile);
+  rebuildMenu();
+}
+
+void Model::rememberServerRooms(const protocol::Message& msg) {
+  if (!history) return;
+  std::vector<store::RoomSummary> listed;
+  for (const protocol::RoomInfo& room : msg.RoomsInfo) {
+    logf("[rooms] {}: IsOwner={} IsModerator={}", text::quote(room.Name), room.IsOwner,
+         room.IsModerator);
+    if (room.Direct) continue;
+    listed.push_back({room.Name, room.HasPassword, room.IsOwner, room.IsModerator, room.Closed});
+  }
+  history->ReplaceMyRooms(listed);
+  history->save();
+}
+
+void Model::handleLoginFail(const protocol::Message& msg) {
+  logf("[login_fail] code={} text={}", text::quote(msg.Code), text::quote(msg.Text));
+  errMsg = std::string(kLoginFailText);
+  dropConnection();
+  askLogin = trimmed(fields[fieldLogin]);
+  askPass.clear();
+  askErr = errMsg;
+  scr = screenAskPassword;
+}
+
+void Model::handleRegisterFail(const protocol::Message& msg) {
+  logf("[register_fail] text={} code={}", text::quote(msg.Text), text::quote(msg.Code));
+  const std::string lower = text::toLower(msg.Text);
+  dropConnection();
+  if (!contains(lower, "логин уже занят") && !contains(lower, "email уже привязан")) {
+    errMsg = msg.Text;
+    scr = screenSettings;
+    return;
+  }
+  logf("[client] логин занят, пробую login");
+  DialResult dialed = services_.dial(server);
+  if (dialed.error) {
+    errMsg = fmt::format("Сервер недоступен: {}", *dialed.error);
+    scr = screenSettings;
+    return;
+  }
+  conn = std::move(dialed.conn);
+  protocol::Message loginMsg = typed("login");
+  loginMsg.Login = login;
+  loginMsg.Password = reconnectPass;
+  Send(conn, loginMsg);
+}
+
+void Model::handleDisconnected() {
+  if (leaving) {
+    leaving = false;
+    dropConnection();
+    return;
+  }
+  dropConnection();
+  if (reconnecting) return;
+  reconnecting = true;
+  reconnectSec = 10;
+  reconnectMsgIdx = 0;
+  reconnectRoom = currentRoom;
+  addLine(styleError.render(replaceWarnIcon(kConnectionLost)), 0);
+}
+
+void Model::handleAccountNotices(const std::string& text) {
+  if (contains(text, "Отображаемое имя обновлено") && !currentRoom.empty() && Alive(conn) &&
+      history) {
+    if (std::optional<std::string> password = history->RoomPassword(currentRoom)) {
+      protocol::Message join = typed("join_room");
+      join.Room = currentRoom;
+      join.Password = *password;
+      Send(conn, join);
+    }
+  }
+  if (contains(text, "Пароль обновлён")) handlePasswordChanged();
+}
+
+void Model::handlePasswordChanged() {
+  if (!changeNewPass.empty()) fields[fieldPassword] = changeNewPass;
+  if (profile) {
+    if (!changeNewPass.empty()) {
+      profile->PasswordPlain = changeNewPass;
+      profile->PasswordHash = store::bcryptHash(changeNewPass);
+    }
+    profile->Login = fields[fieldLogin];
+    profile->DisplayName = fields[fieldDisplay];
+    profile->Email = fields[fieldEmail];
+    profile->Server = fields[fieldServer];
+    if (services_.profiles) services_.profiles->saveProfile(*profile);
+  }
+  // The change form is emptied as soon as the request is sent, so the confirmation usually
+  // finds no new password here; the one kept for reconnection was set when it was sent.
+  if (!changeNewPass.empty()) reconnectPass = changeNewPass;
+  changeSent = true;
+  changeErr.clear();
+  if (!Alive(conn)) return;
+  scr = screenChat;
+  md = modeNone;
+  settingsTab = 0;
+  errMsg.clear();
+  statusMsg.clear();
+  resetPasswordForms();
+}
+
+}  // namespace plumo
