@@ -113,7 +113,7 @@ class MessageHandler {
         Overloaded{[](Skip) { return true; },
                    [&](TextSlot slot) {
                      cleanText(value, slot.isMessageText ? LineBreaks::Keep : LineBreaks::AsBlanks);
-                     *slot.text = std::move(value);
+                     slot.text->assign(value);  // the parser keeps its buffer for the next token
                      return true;
                    },
                    [&](auto) { return wrongKind(); }},
