@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/model.hpp"
+#include "app/net_connection.hpp"
 #include "platform/clipboard.hpp"
 #include "platform/flags.hpp"
 #include "platform/log.hpp"
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
   services.profiles = std::make_shared<store::ProfileStore>(
       flags.values.profileDir, std::make_shared<store::SecretServiceStore>());
   services.clipboard = platform::systemClipboard();
+  services.dial = netDialer();
   Model model = NewModel(std::move(services));
   if (std::string server = serverOverride(flags.values.addr); !server.empty()) {
     model.fields[fieldServer] = server;
