@@ -207,6 +207,65 @@ class Model {
   void appendSystemLine(std::string_view text);
   void syncViewportForceBottom();
 
+  // Chat screen (chat/, server/room_messages.cpp, dialogs/): message list and paging.
+  void clearMessages();  // lines and ids together
+  std::string renderHistoryLine(const protocol::Message& msg) const;
+  void requestMoreHistory();
+  void mergeOlderHistory(const protocol::Message& msg);
+  std::string viewMessages() const;
+
+  // Chat screen: room and chat messages from the server, one handler per type.
+  void onRooms(const protocol::Message& msg);
+  void onMembers(const protocol::Message& msg);
+  void onRoomMsg(const protocol::Message& msg);
+  void onDirectMsg(const protocol::Message& msg);
+  void onHistory(const protocol::Message& msg);
+  void onTyping(const protocol::Message& msg);
+  void onKicked(const protocol::Message& msg);
+  void onAdminBans(const protocol::Message& msg);
+  void onRoomClosed(const protocol::Message& msg, bool closed);
+  void onRoomDeleted(const protocol::Message& msg);
+  void onRoomRenamed(const protocol::Message& msg);
+  // The room notices of a "system" message (password removed or set, room created, room
+  // entered), after its line was added.
+  void onRoomSystemNotice(const protocol::Message& msg);
+
+  // Chat screen: input, layout, member panel, footer, focus.
+  Cmd handleChatKey(const tui::KeyEvent& key);
+  std::string viewChat() const;
+  std::string viewInput() const;
+  std::string viewRightPanel() const;
+  std::string viewFooter() const;
+  std::string viewHelpModal() const;
+  std::string overlay(std::string_view dialog) const;
+  void cycleFocus(int dir);
+  void moveFooter(int dir);
+  void moveMember(bool down);
+  Cmd activateFooter();
+  bool isAdminOfCurrentRoom() const;
+  bool isOwnerOfCurrentRoom() const;
+  void checkHistoryPaging();
+  void sendInput();
+  Cmd startDirectToMember();
+  void pasteIntoInput();
+  void openAdminDialog();
+  void openRoomBrowser();
+  void openCreateRoomForm();
+  void leaveChat();
+
+  // Room dialogs: create and join forms, room browser.
+  Cmd handleModalKey(const tui::KeyEvent& key);
+  void insertIntoModal(int fieldIdx, std::string_view text);
+  void submitModal();
+  std::string viewFormModal(std::string_view title) const;
+  Cmd handleJoinRoomKey(const tui::KeyEvent& key);
+  void submitJoinRoom();
+  std::string viewJoinRoomModal() const;
+  void applyRoomBrowserFilter();
+  Cmd handleRoomBrowserKey(const tui::KeyEvent& key);
+  void tryRoomBrowserEnter();
+  std::string viewRoomBrowserModal() const;
+
   // Main menu.
   Cmd handleMenuKey(const tui::KeyEvent& key);
   std::string viewMenu() const;
@@ -220,7 +279,6 @@ class Model {
                  std::string email, std::string serverAddr);
   void sendLogout();
   void resetProfileInternal();
-  void leaveChat();
   Cmd handleAskPassKey(const tui::KeyEvent& key);
   std::string viewAskPassword() const;
   Cmd handleSettingsKey(const tui::KeyEvent& key);
@@ -275,6 +333,11 @@ class Model {
   void openSettings();
 
   Services services_;
+
+  // How much of `messages` the viewport holds, so that a change costs only what changed.
+  std::size_t syncedEntries_ = 0;
+  std::string lastSyncedEntry_;
+  void resyncViewport();
 };
 
 // The initial model: the first local profile (alphabetically) loaded into the settings form,

@@ -54,9 +54,21 @@ Cmd Model::handleKey(const tui::KeyEvent& key) {
     if (key.name == "esc" || key.name == "enter") md = modeNone;
     return Cmd();
   }
+  switch (md) {
+    case modeCreateRoom:
+      return handleModalKey(key);
+    case modeJoinRoom:
+      return handleJoinRoomKey(key);
+    case modeRoomBrowser:
+      return handleRoomBrowserKey(key);
+    default:
+      break;
+  }
   switch (scr) {
     case screenMenu:
       return handleMenuKey(key);
+    case screenChat:
+      return md == modeNone ? handleChatKey(key) : Cmd();
     case screenSettings:
       return handleSettingsKey(key);
     case screenAskPassword:
@@ -72,6 +84,8 @@ std::string Model::View() {
   switch (scr) {
     case screenMenu:
       return viewMenu();
+    case screenChat:
+      return viewChat();
     case screenSettings:
       return viewSettings();
     case screenAskPassword:

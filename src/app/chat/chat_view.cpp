@@ -1,0 +1,203 @@
+#include <algorithm>
+
+#include "app/model.hpp"
+#include "app/theme.hpp"
+#include "fmt/format.h"
+#include "text/case.hpp"
+#include "text/utf8.hpp"
+#include "tui/layout.hpp"
+
+namespace plumo {
+
+namespace {
+
+constexpr int kPanelWidth = 35;
+constexpr int kMemberRows = 10;
+constexpr int kNameLimit = 28;
+
+constexpr std::array<std::string_view, 7> footerLabels = {
+    "Войти в комнату", "Мои комнаты", "Добавить комнату", "Удалить комнату", "Админка",
+    "Помощь",          "Выход"};
+
+constexpr std::array<std::string_view, kTypingSpinnerFrames> typingSpinner = {".  ", ".. ", "...",
+                                                                              " ..", "  .", "   "};
+
+constexpr std::string_view kHelpText =
+    "Команды и горячие клавиши:\n"
+    "\n"
+    "  Tab              переключение между полем ввода и кнопками\n"
+    "  ←/→              выбор кнопки (когда фокус на панели кнопок)\n"
+    "  Enter            отправить сообщение или активировать кнопку\n"
+    "  PageUp/PageDown  прокрутка истории чата\n"
+    "  Home / End       в начало / в конец истории\n"
+    "  ↑ / ↓            прокрутка по строке (вне поля ввода)\n"
+    "  Esc              закрыть окно\n"
+    "\n"
+    "Кнопки:\n"
+    "  Войти в комнату   ввести имя и пароль комнаты\n"
+    "  Мои комнаты       список ваших комнат (Enter — войти)\n"
+    "  Добавить комнату  создать новую (вы станете админом)\n"
+    "  Удалить комнату   список ваших комнат (Enter — удалить)\n"
+    "  Помощь            эта справка\n"
+    "  Выход             вернуться в главное меню\n"
+    "\n"
+    "Сброс профиля: в Настройках очистите поле «Логин» и сохраните (Enter).\n"
+    "\n"
+    "Нажмите Enter или Esc, чтобы закрыть.";
+
+std::string repeat(std::string_view s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+std::vector<std::string> splitLines(std::string_view s) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (std::size_t at; (at = s.find('\n', start)) != std::string_view::npos; start = at + 1) {
+    out.emplace_back(s.substr(start, at - start));
+  }
+  out.emplace_back(s.substr(start));
+  return out;
+}
+
+std::string joinLines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) out += '\n';
+    out += lines[i];
+  }
+  return out;
+}
+
+std::string memberName(const protocol::Member& m) {
+  if (text::codePointCount(m.Display) <= static_cast<std::size_t>(kNameLimit)) return m.Display;
+  return std::string(text::firstCodePoints(m.Display, kNameLimit - 1)) + "…";
+}
+
+}  // namespace
+
+std::string Model::overlay(std::string_view dialog) const {
+  return tui::place(static_cast<int>(width), static_cast<int>(height), tui::kCenter, tui::kCenter,
+                    dialog);
+}
+
+std::string Model::viewChat() const {
+  switch (md) {
+    case modeCreateRoom:
+      return overlay(viewFormModal("Создать комнату"));
+    case modeJoinRoom:
+      return overlay(viewJoinRoomModal());
+    case modeHelp:
+      return overlay(viewHelpModal());
+    case modeRoomBrowser:
+      return overlay(viewRoomBrowserModal());
+    case modeNone:
+      break;
+    default:
+      // The room-management dialogs draw themselves once they exist; until then an empty frame.
+      return overlay(styleBorder.width(40).height(5).render(""));
+  }
+  const std::string top = tui::joinHorizontal(tui::kTop, {viewMessages(), viewRightPanel()});
+  return tui::joinVertical(tui::kLeft, {top, viewInput(), viewFooter()});
+}
+
+std::string Model::viewRightPanel() const {
+  std::string content;
+  if (currentRoom.empty()) {
+    content =
+        stylePanelTitle.render("Комната не выбрана") + "\n\n" +
+        styleHelp.render("Нажмите «Войти в комнату»\nили «Мои комнаты»\nвнизу, чтобы выбрать.");
+  } else {
+    content = styleRoomNameFull.width(kPanelWidth).render("Участники") + "\n" +
+              styleHelp.render(repeat("─", kPanelWidth)) + "\n";
+    auto it = rooms.find(text::toLower(currentRoom));
+    if (it == rooms.end() || it->second->MemberList.empty()) {
+      content += styleHelp.render("(нет данных)");
+    } else {
+      const roomInfo& room = *it->second;
+      const auto n = static_cast<int64_t>(room.MemberList.size());
+      const int64_t end = std::min(memberScroll + kMemberRows, n);
+      for (int64_t i = std::max<int64_t>(memberScroll, 0); i < end; ++i) {
+        const protocol::Member& m = room.MemberList[static_cast<std::size_t>(i)];
+        const bool selected = focus == focusMembers && i == memberIdx;
+        tui::Style nameStyle = styleOtherName;
+        if (selected) {
+          nameStyle = styleOtherName.foreground(colFocusBorder).bold();
+        } else if (text::equalFold(m.Login, login)) {
+          nameStyle = styleMyName;
+        } else if (!room.Owner.empty() && text::equalFold(m.Display, room.Owner)) {
+          nameStyle = styleOwnerName;
+        }
+        content += selected ? "> " : "  ";
+        content += nameStyle.render(memberName(m));
+        content += m.IsOwner ? " [A]" : (m.IsModerator ? " [M]" : "");
+        if (typingUsers.count(m.Login)) {
+          content +=
+              " " +
+              styleHelp.render(
+                  typingSpinner[static_cast<std::size_t>(spinnerFrame % kTypingSpinnerFrames)]);
+        }
+        content += "\n";
+      }
+      if (n > kMemberRows) {
+        content += styleHelp.render(fmt::format(" {}–{} из {}", memberScroll + 1, end, n));
+      }
+    }
+  }
+  const tui::Style box = focus == focusMembers ? styleBorderFocus : styleBorder;
+  return box.width(kPanelWidth).height(msgViewport.height() + 2).render(content);
+}
+
+std::string Model::viewInput() const {
+  const int w = msgViewport.width();
+  std::vector<std::string> rows = splitLines(
+      currentRoom.empty()
+          ? tui::Style().foreground(colDim).render(" Комната не выбрана — ввод заблокирован")
+          : input.view());
+  if (rows.size() > static_cast<std::size_t>(kInputHeight)) {
+    rows.erase(rows.begin(), rows.end() - kInputHeight);
+  }
+  rows.resize(kInputHeight);
+  const tui::Style box =
+      focus == focusInput && !currentRoom.empty() ? styleInputBorderFocus : styleInputBorder;
+  const std::vector<std::string> boxLines = splitLines(box.width(w).render(joinLines(rows)));
+  const std::vector<std::string> logo = splitLines(renderChatLogo());
+  const std::size_t count = std::max(boxLines.size(), logo.size());
+  const std::size_t logoTop = count > logo.size() + 1 ? count - logo.size() - 1 : 0;
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string boxLine = i < boxLines.size() ? boxLines[i] : std::string();
+    const std::string logoLine =
+        i >= logoTop && i - logoTop < logo.size() ? logo[i - logoTop] : std::string();
+    out.push_back(boxLine + " " + logoLine);
+  }
+  const int used = currentRoom.empty() ? 0 : input.length();
+  const tui::Style counterStyle = used < kMessageLimit ? tui::Style().foreground(colDim)
+                                                       : tui::Style().foreground(colError).bold();
+  const std::string counter = counterStyle.render(fmt::format("{} / {}", used, kMessageLimit));
+  out.push_back(tui::Style().width(w + 2).align(tui::kRight).render(counter));
+  return joinLines(out);
+}
+
+std::string Model::viewFooter() const {
+  std::vector<std::string> buttons;
+  const bool admin = isAdminOfCurrentRoom();
+  for (std::size_t i = 0; i < footerLabels.size(); ++i) {
+    if (i == btnAdmin && !admin) continue;
+    const bool active = static_cast<int64_t>(i) == footerIdx && focus == focusFooter;
+    buttons.push_back((active ? styleFooterBtnActive : styleFooterBtn).render(footerLabels[i]));
+  }
+  const std::string help = styleKey.render("Tab") + styleHelp.render(" — фокус, ") +
+                           styleKey.render("←/→") + styleHelp.render(" — кнопка, ") +
+                           styleKey.render("Enter") + styleHelp.render(" — активировать, ") +
+                           styleKey.render("PageUp/PageDown") + styleHelp.render(" — прокрутка, ") +
+                           styleKey.render("Ctrl+J") + styleHelp.render(" — перенос строки");
+  return tui::joinHorizontal(tui::kTop, buttons) + "\n\n" + help;
+}
+
+std::string Model::viewHelpModal() const {
+  return styleBorder.padding(2, 4).render(kHelpText);
+}
+
+}  // namespace plumo

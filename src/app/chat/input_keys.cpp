@@ -1,0 +1,176 @@
+#include <algorithm>
+
+#include "app/chat/message_text.hpp"
+#include "app/model.hpp"
+#include "app/theme.hpp"
+#include "fmt/format.h"
+#include "text/case.hpp"
+#include "text/sanitize.hpp"
+#include "text/trim.hpp"
+#include "text/utf8.hpp"
+
+namespace plumo {
+
+namespace {
+
+constexpr std::string_view kMsgFormatError = "[!] Формат: /msg @login текст";
+
+bool isPasteKey(std::string_view name) {
+  return name == "ctrl+v" || name == "ctrl+м" || name == "ctrl+М" || name == "ctrl+ь" ||
+         name == "ctrl+Ь";
+}
+
+// Keys that move or confirm rather than edit: they send no typing notice.
+bool isNonEditingKey(std::string_view name) {
+  static constexpr std::string_view keys[] = {"enter", "up",  "down",      "left",      "right",
+                                              "esc",   "tab", "shift+tab", "pgup",      "pgdown",
+                                              "home",  "end", "ctrl+j",    "ctrl+enter"};
+  return std::find(std::begin(keys), std::end(keys), name) != std::end(keys);
+}
+
+}  // namespace
+
+Cmd Model::handleChatKey(const tui::KeyEvent& key) {
+  const std::string& k = key.name;
+  if (k == "tab" || k == "shift+tab") {
+    cycleFocus(k == "tab" ? 1 : -1);
+    return Cmd();
+  }
+  if (k == "esc" && focus == focusMembers) {
+    focus = focusInput;
+    return inputBlinkCmd(input.focus());
+  }
+  if (k == "enter" && focus == focusFooter) return activateFooter();
+  if (k == "enter" && focus == focusMembers) return startDirectToMember();
+  if (k == "enter" && focus == focusInput) {
+    sendInput();
+    return Cmd();
+  }
+  if ((k == "up" || k == "down") && focus == focusMembers) {
+    moveMember(k == "down");
+    return Cmd();
+  }
+  if ((k == "up" || k == "down") && focus == focusFooter) {
+    k == "up" ? msgViewport.lineUp(1) : msgViewport.lineDown(1);
+    if (k == "up") checkHistoryPaging();
+    return Cmd();
+  }
+  if ((k == "left" || k == "right") && focus == focusFooter) {
+    moveFooter(k == "left" ? -1 : 1);
+    return Cmd();
+  }
+  if (k == "pgup" || k == "pgdown") {
+    k == "pgup" ? msgViewport.pageUp() : msgViewport.pageDown();
+    if (k == "pgup") checkHistoryPaging();
+    return Cmd();
+  }
+  // The help window promises these jump to the start and the end of the history.
+  if (k == "home" || k == "end") {
+    k == "home" ? msgViewport.gotoTop() : msgViewport.gotoBottom();
+    return Cmd();
+  }
+  if (k == "ctrl+j" || k == "ctrl+enter") {
+    input.insertString("\n");
+    return Cmd();
+  }
+  if (isPasteKey(k)) {
+    if (focus == focusInput && !currentRoom.empty()) pasteIntoInput();
+    return Cmd();
+  }
+  if (k == "ctrl+a") {
+    if (!currentRoom.empty()) openAdminDialog();
+    return Cmd();
+  }
+  if (focus != focusInput) return Cmd();
+  Cmd blink = inputBlinkCmd(input.update(key));
+  if (!currentRoom.empty() && Alive(conn) && !isNonEditingKey(k)) {
+    protocol::Message typing;
+    typing.Type = "typing";
+    typing.Room = currentRoom;
+    Send(conn, typing);
+  }
+  return blink;
+}
+
+void Model::checkHistoryPaging() {
+  if (msgViewport.yOffset() == 0 && hasMoreHistory && !historyLoading) requestMoreHistory();
+}
+
+void Model::sendInput() {
+  if (currentRoom.empty() || !Alive(conn)) return;
+  const std::string value = input.value();
+  const std::string text = text::sanitize(text::trimSpace(value));
+  if (text.empty()) return;
+  const std::size_t count = text::codePointCount(text);
+  if (count > static_cast<std::size_t>(kMessageLimit)) {
+    addLine(styleError.render(
+                fmt::format("[!] Сообщение слишком длинное ({} / {})", count, kMessageLimit)),
+            0);
+    return;
+  }
+  protocol::Message out;
+  out.Room = currentRoom;
+  if (text.starts_with("/msg ")) {
+    const std::string_view rest = text::trimSpace(std::string_view(text).substr(5));
+    const std::size_t space = rest.find(' ');
+    if (space == std::string_view::npos) {
+      addLine(styleError.render(std::string(kMsgFormatError)), 0);
+      return;
+    }
+    std::string_view to = rest.substr(0, space);
+    if (to.starts_with('@')) to.remove_prefix(1);
+    const std::string_view body = text::trimSpace(rest.substr(space + 1));
+    if (to.empty() || body.empty()) {
+      addLine(styleError.render(std::string(kMsgFormatError)), 0);
+      return;
+    }
+    if (text::equalFold(to, login)) {
+      addLine(styleError.render("[!] Нельзя писать себе"), 0);
+      return;
+    }
+    out.Type = "direct_msg";
+    out.To = std::string(to);
+    out.Text = applyEmoji(body);
+  } else {
+    out.Type = "room_msg";
+    out.Text = applyEmoji(text);
+  }
+  Send(conn, out);
+  input.reset();
+}
+
+Cmd Model::startDirectToMember() {
+  auto it = rooms.find(text::toLower(currentRoom));
+  if (it != rooms.end() && memberIdx >= 0 &&
+      memberIdx < static_cast<int64_t>(it->second->MemberList.size())) {
+    const protocol::Member& member = it->second->MemberList[static_cast<std::size_t>(memberIdx)];
+    if (!text::equalFold(member.Login, login)) {
+      input.reset();
+      input.setValue("/msg @" + (member.ID.empty() ? member.Login : member.ID) + " ");
+    }
+  }
+  focus = focusInput;
+  return inputBlinkCmd(input.focus());
+}
+
+void Model::pasteIntoInput() {
+  std::string pasted = readClipboard();
+  while (!pasted.empty() && (pasted.back() == '\n' || pasted.back() == '\r')) pasted.pop_back();
+  if (pasted.empty()) return;
+  input.insertString(pasted);  // the widget cuts it to the room left under its limit
+}
+
+void Model::openAdminDialog() {
+  auto it = rooms.find(text::toLower(currentRoom));
+  if (it == rooms.end() || !isAdminOfCurrentRoom()) {
+    addLine(styleError.render("[!] Админка доступна только владельцу"), 0);
+    return;
+  }
+  md = modeAdmin;
+  adminMode = "users";
+  adminIdx = 0;
+  adminBans.clear();
+  adminUsers = it->second->MemberList;
+}
+
+}  // namespace plumo

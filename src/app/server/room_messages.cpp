@@ -1,0 +1,243 @@
+#include <algorithm>
+
+#include "app/chat/message_text.hpp"
+#include "app/model.hpp"
+#include "app/theme.hpp"
+#include "fmt/format.h"
+#include "text/case.hpp"
+
+namespace plumo {
+
+namespace {
+
+// The room a room event is about: its `room`, or else the name quoted in its text.
+std::string roomNamedBy(const protocol::Message& msg) {
+  return msg.Room.empty() ? extractRoomFromQuotes(msg.Text) : msg.Room;
+}
+
+void updateMemberList(std::map<std::string, std::shared_ptr<roomInfo>>& rooms,
+                      const protocol::Message& msg) {
+  std::shared_ptr<roomInfo>& info = rooms[text::toLower(msg.Room)];
+  if (!info) {
+    info = std::make_shared<roomInfo>();
+    info->Name = msg.Room;
+    info->Owner = msg.Owner;
+  } else if (!msg.Owner.empty()) {
+    info->Owner = msg.Owner;
+  }
+  info->MemberList = msg.MemberList;
+}
+
+// A selection past the end of a list that was just replaced moves to its last row.
+void clampSelection(int64_t& idx, std::size_t size) {
+  if (idx >= static_cast<int64_t>(size) && idx > 0) {
+    idx = std::max<int64_t>(static_cast<int64_t>(size) - 1, 0);
+  }
+}
+
+std::vector<store::RoomEntry> adminRooms(const std::vector<store::RoomEntry>& all) {
+  std::vector<store::RoomEntry> out;
+  std::copy_if(all.begin(), all.end(), std::back_inserter(out),
+               [](const store::RoomEntry& e) { return e.IsAdmin; });
+  return out;
+}
+
+}  // namespace
+
+// "rooms" answers both the room browser's list of every room of the server and the list of
+// the user's own rooms. While the browser is open the answer is the server's whole list, so
+// it fills the browser only: taking it as the user's rooms would remember rooms never joined.
+void Model::onRooms(const protocol::Message& msg) {
+  for (const protocol::RoomInfo& r : msg.RoomsInfo) {
+    std::shared_ptr<roomInfo>& info = rooms[text::toLower(r.Name)];
+    if (!info) {
+      info = std::make_shared<roomInfo>();
+      info->Name = r.Name;
+    }
+  }
+  if (md == modeRoomBrowser) {
+    roomBrowserList.clear();
+    std::copy_if(msg.RoomsInfo.begin(), msg.RoomsInfo.end(), std::back_inserter(roomBrowserList),
+                 [](const protocol::RoomInfo& r) { return !r.Direct; });
+    applyRoomBrowserFilter();
+    return;
+  }
+  if (!history) return;
+  std::vector<store::RoomSummary> summaries;
+  for (const protocol::RoomInfo& r : msg.RoomsInfo) {
+    summaries.push_back({r.Name, r.HasPassword, r.IsOwner, r.IsModerator, r.Closed});
+  }
+  history->ReplaceMyRooms(summaries);
+  history->save();
+  if (md == modeMyRooms || md == modeDeleteRoom) {
+    myRoomsList = md == modeMyRooms ? history->MyRoomsList() : adminRooms(history->MyRoomsList());
+    clampSelection(myRoomsIdx, myRoomsList.size());
+    if (myRoomsScroll > myRoomsIdx) myRoomsScroll = myRoomsIdx;
+  }
+}
+
+void Model::onMembers(const protocol::Message& msg) {
+  updateMemberList(rooms, msg);
+  if (md == modeAdmin && text::equalFold(msg.Room, currentRoom)) {
+    adminUsers = msg.MemberList;
+    clampSelection(adminIdx, adminUsers.size());
+  }
+}
+
+void Model::onRoomMsg(const protocol::Message& msg) {
+  std::string line = renderHistoryLine(msg);
+  if (text::equalFold(msg.From, login)) {
+    addLineForceBottom(std::move(line), msg.MsgID);
+  } else {
+    addLine(std::move(line), msg.MsgID);
+  }
+  if (!msg.MemberList.empty()) updateMemberList(rooms, msg);
+}
+
+void Model::onDirectMsg(const protocol::Message& msg) {
+  const std::string body = revertEmoji(msg.Text);
+  const std::string timePiece = styleMsgTime.render("[" + shortTime(msg.Time) + "]");
+  const bool own = text::equalFold(msg.From, login);
+  std::string line;
+  if (own) {
+    const std::string& peer = msg.Peer.empty() ? msg.To : msg.Peer;
+    line = fmt::format("{} {} → {}: {}", timePiece, styleMyName.render("вы"),
+                       styleOtherName.render(peer), body);
+  } else {
+    const std::string& author = msg.Display.empty() ? msg.From : msg.Display;
+    line = fmt::format("{} {} (личное): {}", timePiece, styleOtherName.render(author), body);
+  }
+  line = wrapText(line, std::max(20, msgViewport.width() - 2));
+  if (own) {
+    addLineForceBottom(std::move(line), msg.MsgID);
+  } else {
+    addLine(std::move(line), msg.MsgID);
+  }
+}
+
+void Model::onHistory(const protocol::Message& msg) {
+  historyLoading = false;
+  reconnectRoom.clear();
+  hasMoreHistory = msg.HasMore;
+  if (msg.Messages.empty()) return;
+  std::shared_ptr<roomInfo>& info = rooms[text::toLower(msg.Room)];
+  if (!info) {
+    info = std::make_shared<roomInfo>();
+    info->Name = msg.Room;
+  }
+  clearMessages();
+  currentRoom = msg.Room;
+  pendingRoom.clear();
+  for (const protocol::Message& m : msg.Messages) {
+    messages.push_back(renderHistoryLine(m));
+    msgIDs.push_back(m.MsgID);
+  }
+  addLine(styleSystem.render(fmt::format("Привет, {}!", display)), 0);
+}
+
+void Model::onTyping(const protocol::Message& msg) {
+  if (!text::equalFold(msg.Room, currentRoom) || text::equalFold(msg.From, login)) return;
+  typingUsers[msg.From] = services_.now();
+}
+
+void Model::onKicked(const protocol::Message& msg) {
+  currentRoom.clear();
+  pendingRoom.clear();
+  clearMessages();
+  if (history) history->ForgetRoom(msg.Room);
+  md = modeNone;
+  addLine(styleError.render("[X] Вас кикнули из комнаты: " + msg.Room), 0);
+}
+
+void Model::onAdminBans(const protocol::Message& msg) {
+  adminBans = msg.MemberList;
+  adminMode = "bans";
+  adminIdx = 0;
+}
+
+void Model::onRoomClosed(const protocol::Message& msg, bool closed) {
+  if (auto it = rooms.find(text::toLower(roomNamedBy(msg))); it != rooms.end()) {
+    it->second->Closed = closed;
+  }
+  appendSystemLine(msg.Text);
+}
+
+void Model::onRoomDeleted(const protocol::Message& msg) {
+  const std::string room = roomNamedBy(msg);
+  if (!room.empty() && history) {
+    history->ForgetRoom(room);
+    if (text::equalFold(room, currentRoom)) {
+      currentRoom.clear();
+      clearMessages();
+    }
+    if (text::equalFold(room, pendingRoom)) pendingRoom.clear();
+  }
+  appendSystemLine(msg.Text);
+}
+
+void Model::onRoomRenamed(const protocol::Message& msg) {
+  std::string oldName = msg.OldName;
+  std::string newName = msg.NewName;
+  if (oldName.empty()) {
+    oldName = msg.NewName;
+    newName = msg.Room;
+  }
+  if (history) myRoomsList = history->MyRoomsList();
+  if (text::equalFold(currentRoom, oldName)) currentRoom = newName;
+  if (text::equalFold(pendingRoom, oldName)) pendingRoom = newName;
+  const std::string oldKey = text::toLower(oldName);
+  if (auto it = rooms.find(oldKey); it != rooms.end()) {
+    std::shared_ptr<roomInfo> info = it->second;
+    info->Name = newName;
+    const std::string newKey = text::toLower(newName);
+    if (newKey != oldKey) {
+      rooms.erase(it);
+      rooms[newKey] = info;
+    }
+  }
+  if (history) myRoomsList = history->MyRoomsList();
+  appendSystemLine(msg.Text);
+}
+
+void Model::onRoomSystemNotice(const protocol::Message& msg) {
+  const std::string& t = msg.Text;
+  const bool roomPassword = t.find("пароль комнаты") != std::string::npos;
+  for (const bool nowProtected : {false, true}) {
+    const char* verb = nowProtected ? "обновлён" : "снят";
+    if (!roomPassword || t.find(verb) == std::string::npos) continue;
+    const std::string room = extractRoomFromQuotes(t);
+    if (room.empty() || !history) continue;
+    history->RoomPasswordChanged(room, nowProtected);
+    if (md == modeMyRooms) myRoomsList = history->MyRoomsList();
+  }
+  if (t.find("комната") != std::string::npos && t.find("создана") != std::string::npos) {
+    const std::string room = extractRoomFromQuotes(t);
+    if (!room.empty() && history) {
+      history->RememberRoom(room, "", true);
+      myRoomsList = history->MyRoomsList();
+    }
+    // The creation is confirmed: a later error about another room must not find it pending.
+    if (!room.empty() && text::equalFold(room, pendingCreateRoom)) pendingCreateRoom.clear();
+  }
+  if (t.find("вы вошли в комнату") != std::string::npos ||
+      t.find("вы уже в комнате") != std::string::npos) {
+    const std::string room = roomNamedBy(msg);
+    if (!room.empty()) {
+      currentRoom = room;
+      pendingRoom.clear();
+      memberIdx = 0;
+      memberScroll = 0;
+      if (history) history->RememberRoom(room, pendingJoinPass, false);
+      if (text::equalFold(room, pendingCreateRoom)) pendingCreateRoom.clear();
+    }
+    pendingJoinPass.clear();
+    if (md == modeRoomBrowser) {
+      md = modeNone;
+      roomBrowserErr.clear();
+      roomBrowserPassMode = false;
+      roomBrowserPass.clear();
+    }
+  }
+}
+
+}  // namespace plumo
