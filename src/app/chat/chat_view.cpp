@@ -193,7 +193,15 @@ std::string Model::viewFooter() const {
                            styleKey.render("Enter") + styleHelp.render(" — активировать, ") +
                            styleKey.render("PageUp/PageDown") + styleHelp.render(" — прокрутка, ") +
                            styleKey.render("Ctrl+J") + styleHelp.render(" — перенос строки");
-  return tui::joinHorizontal(tui::kTop, buttons) + "\n\n" + help;
+  std::string buttonLine = tui::joinHorizontal(tui::kTop, buttons);
+  std::string helpLine = help;
+  // Lines wider than the terminal are cut rather than wrapped by the terminal, which would
+  // push the screen up.
+  if (width > 0) {
+    buttonLine = tui::truncate(buttonLine, static_cast<int>(width) - 1);
+    helpLine = tui::truncate(helpLine, static_cast<int>(width) - 1);
+  }
+  return buttonLine + "\n\n" + helpLine;
 }
 
 std::string Model::viewHelpModal() const {

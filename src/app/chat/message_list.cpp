@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <ctime>
 
 #include "app/chat/message_text.hpp"
@@ -138,7 +139,19 @@ std::string Model::viewMessages() const {
       stylePanelTitleFull.width(w).render(currentRoom.empty() ? "Чат" : currentRoom);
   std::string rule;
   for (int i = 0; i < w; ++i) rule += "─";
-  const std::string body = styleMsgLine.render(msgViewport.view());
+  // Entries are wrapped two cells narrower than the pane; the line style's side padding
+  // takes those two cells, so the body stays exactly as wide as the pane.
+  const std::string view = msgViewport.view();
+  std::string visible;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = view.find('\n', start);
+    visible += tui::truncate(std::string_view(view).substr(start, end - start), std::max(w - 2, 1));
+    if (end == std::string::npos) break;
+    visible += '\n';
+    start = end + 1;
+  }
+  const std::string body = styleMsgLine.width(w).render(visible);
   return styleBorder.width(w)
       .height(msgViewport.height() + 2)
       .render(title + "\n" + styleHelp.render(rule) + "\n" + body);
