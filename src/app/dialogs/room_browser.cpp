@@ -8,6 +8,7 @@
 #include "text/case.hpp"
 #include "text/trim.hpp"
 #include "text/utf8.hpp"
+#include "tui/layout.hpp"
 
 namespace plumo {
 
@@ -154,16 +155,22 @@ std::string Model::viewRoomBrowserModal() const {
           "\n" + styleHelp.render(fmt::format(" {}–{} из {}", roomBrowserScroll + 1, end, size));
     }
   }
+  std::string footer;
+  if (!roomBrowserErr.empty()) footer += styleError.render(roomBrowserErr) + "\n";
+  footer += styleKey.render("Tab") + styleHelp.render(" — фокус, ") + styleKey.render("↑/↓") +
+            styleHelp.render(" — выбор, ") + styleKey.render("Enter") +
+            styleHelp.render(" — войти, ") + styleKey.render("Esc") + styleHelp.render(" — назад");
+  // On a narrow dialog the help line wraps; the table gives up those lines so that the
+  // dialog keeps its height.
+  const int footerExtra = tui::height(tui::wordWrap(footer, std::max(s.w - 4, 1))) - 1;
   const int headBreaks = static_cast<int>(std::count(head.begin(), head.end(), '\n'));
-  const int tableInnerH = std::max(s.h - headBreaks - 5, 2);
+  const int tableInnerH = std::max(s.h - headBreaks - 5 - footerExtra, 2);
   for (auto breaks = std::count(table.begin(), table.end(), '\n'); breaks < tableInnerH; ++breaks) {
     table += "\n";
   }
-  std::string content = head + frame.width(s.innerW).padding(0, 1).render(table) + "\n";
-  if (!roomBrowserErr.empty()) content += styleError.render(roomBrowserErr) + "\n";
-  content += styleKey.render("Tab") + styleHelp.render(" — фокус, ") + styleKey.render("↑/↓") +
-             styleHelp.render(" — выбор, ") + styleKey.render("Enter") +
-             styleHelp.render(" — войти, ") + styleKey.render("Esc") + styleHelp.render(" — назад");
+  // The rows are innerW wide: the side padding comes on top, so they never wrap.
+  const std::string content =
+      head + frame.width(s.innerW + 2).padding(0, 1).render(table) + "\n" + footer;
   return styleBorder.width(s.w).height(s.h).padding(1, 2).render(content);
 }
 
