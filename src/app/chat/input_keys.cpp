@@ -34,7 +34,7 @@ Cmd Model::handleChatKey(const tui::KeyEvent& key) {
   const std::string& k = key.name;
   if (k == "tab" || k == "shift+tab") {
     cycleFocus(k == "tab" ? 1 : -1);
-    return Cmd();
+    return focus == focusInput ? inputBlinkCmd(input.startBlink()) : Cmd();
   }
   if (k == "esc" && focus == focusMembers) {
     focus = focusInput;

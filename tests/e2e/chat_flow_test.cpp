@@ -1,0 +1,227 @@
+// Two real clients and plumo-server: a password-protected room created by one and found in
+// the room browser by the other, room and direct messages, the typing mark, paging back
+// through older history, and a peer's terminal control sequences that must never reach the
+// screen. Runs inside a private session bus with a throwaway keyring (see CMakeLists.txt).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <regex>
+#include <thread>
+
+#include "plumo_session.hpp"
+
+namespace plumo::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kStartTimeout = 20s;
+constexpr auto kServerTimeout = 20s;
+constexpr std::string_view kRoomPassword = "pw1234";
+
+struct TempDir {
+  std::filesystem::path path;
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "plumo-chat-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) path = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+  }
+};
+
+// plumo-server on a loopback port the system picks, read from its start-up line.
+class ServerProcess {
+ public:
+  explicit ServerProcess(const std::filesystem::path& root)
+      : data_(root / "server-data"), log_(root / "server.log") {
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const int out = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int in = ::open("/dev/null", O_RDONLY);
+      ::dup2(in, STDIN_FILENO);
+      ::dup2(out, STDOUT_FILENO);
+      ::dup2(out, STDERR_FILENO);
+      ::execl(PLUMO_SERVER_BINARY, PLUMO_SERVER_BINARY, "-addr", "127.0.0.1:0", "-data",
+              data_.c_str(), "-cert", PLUMO_DEV_CERT, "-key", PLUMO_DEV_KEY, nullptr);
+      ::_exit(127);
+    }
+    const std::regex listening(R"(\(port (\d+)\))");
+    for (int attempt = 0; attempt < 200 && port_ == 0; ++attempt) {
+      std::smatch match;
+      const std::string log = readFile(log_);
+      if (std::regex_search(log, match, listening)) port_ = std::stoi(match[1]);
+      if (port_ == 0) std::this_thread::sleep_for(50ms);
+    }
+  }
+  ~ServerProcess() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  ServerProcess(const ServerProcess&) = delete;
+  ServerProcess& operator=(const ServerProcess&) = delete;
+
+  int port() const { return port_; }
+  std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+  std::string log() const { return readFile(log_); }
+
+ private:
+  std::filesystem::path data_;
+  std::filesystem::path log_;
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+class ChatFlow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr)
+        << "needs a session bus with a keyring: run it through with_keyring.sh";
+    ASSERT_FALSE(root_.path.empty());
+    server_ = std::make_unique<ServerProcess>(root_.path);
+    ASSERT_NE(server_->port(), 0) << server_->log();
+  }
+
+  // A client on a 100x40 terminal with a profile folder of its own, registered as `login`
+  // and left on the chat screen with the footer focused.
+  std::unique_ptr<Session> registered(std::string_view login, std::string_view display) {
+    std::string error;
+    auto s = Session::start(
+        {.program = PLUMO_BINARY,
+         .args = {"-profile-dir", (root_.path / std::string(login)).string(), "-addr",
+                  server_->address()},
+         .rows = 40,
+         .cols = 100,
+         .env = {{"DBUS_SESSION_BUS_ADDRESS", std::getenv("DBUS_SESSION_BUS_ADDRESS")}}},
+        &error);
+    EXPECT_TRUE(s) << error;
+    if (!s) return s;
+    EXPECT_TRUE(s->waitForText("Регистрация", kStartTimeout)) << s->screenText();
+    s->press("enter");
+    EXPECT_TRUE(s->waitForText("Пароль сохраняется только при сохранении настроек."));
+    s->type(login);
+    s->press("down");
+    s->type(display);
+    s->press("down");
+    s->type(std::string(login) + "@example.com");
+    s->press("down");
+    for (int i = 0; i < 64; ++i) s->press("backspace");
+    s->type(server_->address());
+    s->press("down");
+    s->type("secret1");
+    s->press("enter");
+    EXPECT_TRUE(s->waitForText("Привет, " + std::string(display) + "!", kServerTimeout))
+        << s->screenText();
+    return s;
+  }
+
+  static void send(Session& s, std::string_view text) {
+    s.type(text);
+    s.press("enter");
+  }
+
+  static std::string rowWith(Session& s, std::string_view text) {
+    for (const std::string& row : s.screenRows()) {
+      if (row.find(text) != std::string::npos) return row;
+    }
+    return "";
+  }
+
+  TempDir root_;
+  std::unique_ptr<ServerProcess> server_;
+};
+
+TEST_F(ChatFlow, TwoUsersInAProtectedRoom) {
+  auto alice = registered("alice", "Алиса");
+  ASSERT_TRUE(alice);
+  // Footer: "Войти в комнату", "Мои комнаты", "Добавить комнату".
+  alice->press("right");
+  alice->press("right");
+  alice->press("enter");
+  ASSERT_TRUE(alice->waitForText("Создать комнату")) << alice->screenText();
+  alice->type("chess");
+  alice->press("tab");
+  alice->type(kRoomPassword);
+  alice->press("enter");
+  ASSERT_TRUE(alice->waitForText("вы вошли в комнату \"chess\"", kServerTimeout))
+      << alice->screenText();
+  alice->press("tab");  // footer -> input
+  for (int i = 1; i <= 55; ++i) send(*alice, (i < 10 ? "m0" : "m") + std::to_string(i));
+  ASSERT_TRUE(alice->waitForText("вы: m55", kServerTimeout)) << alice->screenText();
+
+  auto bob = registered("bob", "Боб");
+  ASSERT_TRUE(bob);
+  bob->press("enter");  // "Войти в комнату": the room browser
+  ASSERT_TRUE(bob->waitForText("Поиск комнаты")) << bob->screenText();
+  ASSERT_TRUE(bob->waitForText("пароль", kServerTimeout)) << bob->screenText();
+  bob->type("CHE");
+  bob->press("tab");
+  bob->press("enter");
+  ASSERT_TRUE(bob->waitForText("Введите пароль комнаты", kServerTimeout)) << bob->screenText();
+  bob->type(kRoomPassword);
+  bob->press("enter");
+  ASSERT_TRUE(bob->waitForText("вы вошли в комнату \"chess\"", kServerTimeout))
+      << bob->screenText();
+  ASSERT_TRUE(bob->waitForText("Алиса: m55", kServerTimeout)) << bob->screenText();
+  EXPECT_FALSE(bob->find("m05")) << "only the last page of history arrives at first";
+
+  // PageUp to the top asks the server for the older page; more PageUps bring it into view.
+  bool sawOldest = false;
+  for (int i = 0; i < 40 && !sawOldest; ++i) {
+    bob->press("pgup");
+    sawOldest = bob->waitForText("Алиса: m01", 300ms);
+  }
+  EXPECT_TRUE(sawOldest) << bob->screenText();
+  bob->press("end");
+
+  bob->press("tab");  // footer -> input
+  send(*bob, "hello from bob");
+  ASSERT_TRUE(alice->waitForText("Боб: hello from bob", kServerTimeout)) << alice->screenText();
+  EXPECT_TRUE(bob->waitForText("вы: hello from bob")) << bob->screenText();
+
+  // A typing notice shows the spinner beside the typer in the other's member panel.
+  bob->type("x");
+  EXPECT_TRUE(alice->waitFor(
+      [&] { return std::regex_search(rowWith(*alice, "  Боб"), std::regex("Боб +\\.")); }, 3s))
+      << alice->screenText();
+  bob->press("backspace");
+
+  send(*bob, "/msg @alice secret note");
+  EXPECT_TRUE(alice->waitForText("Боб (личное): secret note", kServerTimeout))
+      << alice->screenText();
+  EXPECT_TRUE(bob->waitForText("вы → alice: secret note", kServerTimeout)) << bob->screenText();
+
+  // A third user, a raw TLS client, sends a text carrying a screen clear and a title change.
+  const std::string command =
+      "openssl s_client -quiet -connect " + server_->address() + " > /dev/null 2>&1";
+  FILE* raw = ::popen(command.c_str(), "w");
+  ASSERT_NE(raw, nullptr);
+  auto line = [&](std::string_view json) {
+    std::fputs(std::string(json).c_str(), raw);
+    std::fputs("\n", raw);
+    std::fflush(raw);
+    std::this_thread::sleep_for(1500ms);
+  };
+  const std::size_t before = alice->bytesWritten();
+  line(R"({"type":"auth","login":"mallory","password":"secret1","displayName":"Мэл"})");
+  line(R"({"type":"join_room","room":"chess","password":"pw1234"})");
+  line(R"({"type":"room_msg","room":"chess","text":"boom\u001b[2J\u001b]0;pwned\u0007tail"})");
+  EXPECT_TRUE(alice->waitForText("Мэл: boom", kServerTimeout)) << alice->screenText();
+  ::pclose(raw);
+  const std::string drawn = alice->output().substr(before);
+  EXPECT_EQ(drawn.find("\x1b]0;"), std::string::npos) << "no title change reached the terminal";
+  EXPECT_EQ(drawn.find("pwned\x07"), std::string::npos);
+  EXPECT_TRUE(alice->find("Алиса") || alice->find("вы: m55") || alice->find("Боб"))
+      << "the screen was not cleared";
+  EXPECT_TRUE(alice->find("Участники")) << alice->screenText();
+}
+
+}  // namespace
+}  // namespace plumo::e2e
