@@ -48,7 +48,8 @@ std::optional<UserRecord> ChatStore::userById(UserId id) {
 }
 
 bool ChatStore::setDisplay(UserId id, std::string_view display) {
-  return change("UPDATE users SET display = ? WHERE id = ?", id, display);
+  Statement update(db_, "UPDATE users SET display = ? WHERE id = ?");
+  return update.bind(display).bind(id).run();
 }
 
 bool ChatStore::setPasswordHash(UserId id, std::string_view hash) {

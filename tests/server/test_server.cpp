@@ -1,0 +1,48 @@
+#include "test_server.hpp"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+namespace plumo::server::testing {
+
+TestServer::TestServer(ServerConfig overrides) : config_(std::move(overrides)) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "plumo-server-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  dataDir_ = pattern;
+  config_.addr = "127.0.0.1:0";
+  config_.dataDir = dataDir_.string();
+  config_.certFile = PLUMO_DEV_CERT;
+  config_.keyFile = PLUMO_DEV_KEY;
+  launch();
+}
+
+TestServer::~TestServer() {
+  halt();
+  std::error_code ignored;
+  std::filesystem::remove_all(dataDir_, ignored);
+}
+
+std::string TestServer::address() const {
+  return "127.0.0.1:" + std::to_string(server_->port());
+}
+
+void TestServer::restart() {
+  halt();
+  launch();
+}
+
+void TestServer::launch() {
+  std::string error;
+  server_ = Server::start(config_, error);
+  if (!server_) throw std::runtime_error("server did not start: " + error);
+  thread_ = std::thread([server = server_.get()] { server->run(); });
+}
+
+void TestServer::halt() {
+  if (!server_) return;
+  server_->stop();
+  thread_.join();
+  server_.reset();
+}
+
+}  // namespace plumo::server::testing

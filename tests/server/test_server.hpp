@@ -1,0 +1,37 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "io/server.hpp"
+
+namespace plumo::server::testing {
+
+// A server on a free loopback port with a temporary data folder, serving on a thread of its
+// own. The folder outlives restart() and is removed with the object.
+class TestServer {
+ public:
+  explicit TestServer(ServerConfig overrides = {});
+  ~TestServer();
+  TestServer(const TestServer&) = delete;
+
+  std::string address() const;
+  const std::filesystem::path& dataDir() const { return dataDir_; }
+  // Stops the server and starts a new one on the same data folder (and a new port).
+  void restart();
+  void operatorCommand(std::string line) { server_->operatorCommand(std::move(line)); }
+
+ private:
+  void launch();
+  void halt();
+
+  ServerConfig config_;
+  std::filesystem::path dataDir_;
+  std::unique_ptr<Server> server_;
+  std::thread thread_;
+};
+
+}  // namespace plumo::server::testing
