@@ -68,7 +68,10 @@ Cmd Model::handleKey(const tui::KeyEvent& key) {
     case screenMenu:
       return handleMenuKey(key);
     case screenChat:
-      return md == modeNone ? handleChatKey(key) : Cmd();
+      if (md == modeNone) return handleChatKey(key);
+      // A dialog without keys of its own yet still closes on Esc.
+      if (key.name == "esc") md = modeNone;
+      return Cmd();
     case screenSettings:
       return handleSettingsKey(key);
     case screenAskPassword:

@@ -242,6 +242,11 @@ TEST_F(ChatScreenTest, FooterButtons) {
   EXPECT_TRUE(model.roomBrowserQuery.empty());
   EXPECT_EQ(sentTypes(), std::vector<std::string>{"list_rooms"});
   press("esc");
+  model.footerIdx = btnMyRooms;
+  press("enter");
+  EXPECT_EQ(model.md, modeMyRooms);
+  press("esc");
+  EXPECT_EQ(model.md, modeNone) << "every dialog closes on Esc";
   model.footerIdx = btnAddRoom;
   model.modalInputs = {"x", "y"};
   press("enter");
