@@ -20,9 +20,19 @@ asan: bootstrap
 	@cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLUMO_SANITIZE=ON >/dev/null
 	@cmake --build $(ASAN) -j $(JOBS)
 
+# The server runs in the background on run/server-data (its log in run/server.log) for as long
+# as the client runs, and is stopped however the client ends.
 run: release
-	@mkdir -p run/profiles
-	@$(RELEASE)/src/plumo -profile-dir "$(CURDIR)/run/profiles"
+	@mkdir -p run/profiles run/server-data
+	@$(RELEASE)/server/plumo-server -data "$(CURDIR)/run/server-data" \
+	    </dev/null 2>"$(CURDIR)/run/server.log" & server=$$!; \
+	  trap 'kill -TERM $$server 2>/dev/null; wait $$server 2>/dev/null' EXIT; \
+	  for _ in $$(seq 50); do \
+	    grep -q listening "$(CURDIR)/run/server.log" && break; \
+	    kill -0 $$server 2>/dev/null || { cat "$(CURDIR)/run/server.log"; exit 1; }; \
+	    sleep 0.1; \
+	  done; \
+	  $(RELEASE)/src/plumo -profile-dir "$(CURDIR)/run/profiles"
 
 fuzz-smoke: bootstrap
 	@CXX=clang++ cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLUMO_FUZZ=ON >/dev/null
