@@ -145,6 +145,9 @@ TEST_F(MessageListTest, HistoryLineOwnAndOthersWrapAtViewWidth) {
     EXPECT_LE(text::displayWidth(l), 18) << l;
   }
   EXPECT_EQ(lines(tui::stripAnsi(model.renderHistoryLine(other)))[0], "[10:20] bob:");
+
+  other.Text = "one\ntwo";  // a line break in the text is laid out as one
+  EXPECT_EQ(tui::stripAnsi(model.renderHistoryLine(other)), "[10:20] bob: one\ntwo");
 }
 
 TEST_F(MessageListTest, PagingRequestGuards) {
