@@ -126,6 +126,9 @@ void Server::Impl::accept() {
     if (error) {
       serverLogf("[server] accept: {}", error.message());
     } else {
+      // Chat messages are small and wanted at once: no waiting to fill a segment.
+      asio::error_code ignored;
+      socket.set_option(asio::ip::tcp::no_delay(true), ignored);
       auto session =
           std::make_shared<TlsSession>(std::move(socket), tls, *service, config.outgoingLimit);
       std::erase_if(sessions, [](const auto& weak) { return weak.expired(); });

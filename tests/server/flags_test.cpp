@@ -1,0 +1,40 @@
+#include "core/flags.hpp"
+
+#include <gtest/gtest.h>
+
+namespace plumo::server {
+namespace {
+
+const ServerFlags kDefaults{.cert = "dev.pem", .key = "dev.key"};
+
+TEST(ServerFlagsTest, ValuesInEveryFormGoFlagsAccept) {
+  const ParsedFlags parsed =
+      parseServerFlags({"-addr", "[::1]:9100", "--data=/tmp/d", "-cert=c.pem", "--key", "k.pem",
+                        "-ping", "5", "rest", "-ping", "7"},
+                       kDefaults);
+  ASSERT_EQ(parsed.action, FlagsAction::run) << parsed.output;
+  EXPECT_EQ(parsed.values.addr, "[::1]:9100");
+  EXPECT_EQ(parsed.values.data, "/tmp/d");
+  EXPECT_EQ(parsed.values.cert, "c.pem");
+  EXPECT_EQ(parsed.values.key, "k.pem");
+  EXPECT_EQ(parsed.values.pingSeconds, 5);  // the first non-flag argument ends the flags
+
+  const ParsedFlags none = parseServerFlags({}, kDefaults);
+  EXPECT_EQ(none.values.addr, "127.0.0.1:9000");
+  EXPECT_EQ(none.values.cert, "dev.pem");
+  EXPECT_EQ(none.values.pingSeconds, 30);
+}
+
+TEST(ServerFlagsTest, BadCommandLinesExitWithTwoAndTheUsage) {
+  const std::vector<std::string> bad[] = {{"-ping", "0"}, {"-ping", "x"},   {"-ping"},
+                                          {"-nope", "1"}, {"---addr", "a"}, {"-=x"}};
+  for (const auto& args : bad) {
+    const ParsedFlags parsed = parseServerFlags(args, kDefaults);
+    EXPECT_EQ(parsed.action, FlagsAction::exit2) << args[0];
+    EXPECT_NE(parsed.output.find("Usage of plumo-server"), std::string::npos);
+  }
+  EXPECT_EQ(parseServerFlags({"-h"}, kDefaults).action, FlagsAction::exit0);
+}
+
+}  // namespace
+}  // namespace plumo::server
