@@ -203,6 +203,8 @@ void Model::rememberServerRooms(const protocol::Message& msg) {
 void Model::handleLoginFail(const protocol::Message& msg) {
   logf("[login_fail] code={} text={}", text::quote(msg.Code), text::quote(msg.Text));
   errMsg = std::string(kLoginFailText);
+  // The attempt is over: "Подключение..." would otherwise greet the user on the menu.
+  statusMsg.clear();
   dropConnection();
   askLogin = trimmed(fields[fieldLogin]);
   askPass.clear();
@@ -214,6 +216,8 @@ void Model::handleRegisterFail(const protocol::Message& msg) {
   logf("[register_fail] text={} code={}", text::quote(msg.Text), text::quote(msg.Code));
   const std::string lower = text::toLower(msg.Text);
   dropConnection();
+  // A refused registration is no longer connecting; the settings show the status line too.
+  statusMsg.clear();
   if (!contains(lower, "логин уже занят") && !contains(lower, "email уже привязан")) {
     errMsg = msg.Text;
     scr = screenSettings;

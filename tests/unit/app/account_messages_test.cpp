@@ -118,6 +118,27 @@ TEST_F(AccountMessagesTest, RefusedLoginShowsThePromptWithTheError) {
             std::string::npos);
 }
 
+// The "Подключение..." of the attempt must not outlive its refusal: the menu (after Esc on
+// the prompt) and the settings both show the status line.
+TEST_F(AccountMessagesTest, RefusalEndsTheConnectingStatus) {
+  start();
+  model->fields[fieldLogin] = "bob";
+  loginAs("bob");
+  ASSERT_EQ(model->statusMsg, "Подключение...");
+  fromServer(message("login_fail"));
+  press("esc");
+  EXPECT_EQ(model->scr, screenMenu);
+  EXPECT_EQ(screen().find("Подключение..."), std::string::npos) << screen();
+
+  model->doRegister("bob", "pw1234", "", "", "h:1");
+  ASSERT_EQ(model->statusMsg, "Подключение...");
+  protocol::Message fail = message("register_fail");
+  fail.Text = "Логин не может содержать символы /, \\ и двойные кавычки";
+  fromServer(fail);
+  EXPECT_EQ(model->scr, screenSettings);
+  EXPECT_EQ(screen().find("Подключение..."), std::string::npos) << screen();
+}
+
 TEST_F(AccountMessagesTest, TakenLoginFallsBackToLoginOnANewConnection) {
   start();
   model->doRegister("bob", "pw1234", "", "", "h:1");
