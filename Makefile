@@ -23,7 +23,7 @@ asan: bootstrap
 # The server runs in the background on run/server-data (its log in run/server.log) for as long
 # as the client runs, and is stopped however the client ends.
 run: release
-	@mkdir -p run/profiles run/server-data
+	@mkdir -p run/profiles
 	@$(RELEASE)/server/plumo-server -data "$(CURDIR)/run/server-data" \
 	    </dev/null 2>"$(CURDIR)/run/server.log" & server=$$!; \
 	  trap 'kill -TERM $$server 2>/dev/null; wait $$server 2>/dev/null' EXIT; \

@@ -1,9 +1,11 @@
 // plumo-server: the reference chat server for the plumo client.
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -52,6 +54,10 @@ int main(int argc, char** argv) {
                             .certFile = flags.values.cert,
                             .keyFile = flags.values.key,
                             .pingInterval = std::chrono::seconds(flags.values.pingSeconds)};
+  // The database holds password hashes and the outbox recovery passwords: owner-only files.
+  ::umask(077);
+  // A peer or a log reader that goes away must not end the server.
+  std::signal(SIGPIPE, SIG_IGN);
   std::string error;
   const auto server = Server::start(config, error);
   if (!server) {

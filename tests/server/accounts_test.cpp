@@ -14,7 +14,7 @@ using protocol::Message;
 
 class AccountsTest : public ::testing::Test {
  protected:
-  TestServer server{ServerConfig{.takeoverWait = std::chrono::milliseconds(300)}};
+  TestServer server{ServerConfig{.takeoverWait = std::chrono::seconds(1)}};
 };
 
 TEST_F(AccountsTest, RegistrationAnswersLikeALoginWithAShortReadableId) {

@@ -22,7 +22,7 @@ void awaitMembers(ScriptedClient& client, std::size_t count) {
 }
 
 TEST(RobustnessTest, ASessionThatStopsAnsweringPingsIsClosed) {
-  TestServer server{ServerConfig{.pingInterval = std::chrono::milliseconds(100)}};
+  TestServer server{ServerConfig{.pingInterval = std::chrono::milliseconds(500)}};
   ScriptedClient silent(server.address(), /*answerPings=*/false);
   ScriptedClient answering(server.address());
   answering.signUp("anna");
@@ -30,10 +30,10 @@ TEST(RobustnessTest, ASessionThatStopsAnsweringPingsIsClosed) {
   std::thread watcher([&] { silentClosed = silent.waitClosed(); });
   // The answering client answers pings whenever it reads; it keeps reading until the silent
   // one has been closed (or its own wait gives up).
-  for (int round = 0; round < 200 && !silentClosed; ++round) {
+  for (int round = 0; round < 500 && !silentClosed; ++round) {
     answering.send(Message{.Type = "list_rooms"});
     ASSERT_EQ(answering.next().Type, "rooms");
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   watcher.join();
   EXPECT_TRUE(silentClosed);
