@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <sstream>
 
@@ -138,6 +139,8 @@ struct RawTlsClient::Tls {
 };
 
 RawTlsClient::RawTlsClient(std::uint16_t port, int receiveBuffer) : tls_(std::make_unique<Tls>()) {
+  // The server may close while a long write is still under way; that is an answer, not a crash.
+  std::signal(SIGPIPE, SIG_IGN);
   tls_->fd = ::socket(AF_INET, SOCK_STREAM, 0);
   if (receiveBuffer > 0) {
     ::setsockopt(tls_->fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
