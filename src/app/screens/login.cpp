@@ -48,8 +48,11 @@ Cmd Model::tryAutoLogin() {
 Cmd Model::doLogin(std::string loginName, std::string password, std::string serverAddr) {
   logf("[doLogin] login={} pass_len={} server={}", text::quote(loginName), password.size(),
        text::quote(serverAddr));
+  // The settings show the status line under the error, and the one the menu was showing
+  // ("Настройки сохранены") belongs to an earlier action.
   if (serverAddr.empty()) {
     errMsg = "Сервер не задан";
+    statusMsg.clear();
     scr = screenSettings;
     return Cmd();
   }
@@ -57,6 +60,7 @@ Cmd Model::doLogin(std::string loginName, std::string password, std::string serv
   DialResult dialed = services_.dial(serverAddr);
   if (dialed.error) {
     errMsg = unreachableText(serverAddr, *dialed.error);
+    statusMsg.clear();
     scr = screenSettings;
     return Cmd();
   }

@@ -57,8 +57,10 @@ TEST_F(LoginTest, AutomaticLoginWithoutLoginOrServerOrPassword) {
 TEST_F(LoginTest, UnreachableServerLandsInTheSettingsNamingTheAddress) {
   dialError = "connection refused";
   start();
+  model->statusMsg = "Настройки сохранены";  // what the menu showed before "Войти"
   model->doLogin("bob", "pw", "nowhere:9");
   EXPECT_EQ(model->scr, screenSettings);
+  EXPECT_EQ(screen().find("Настройки сохранены"), std::string::npos) << screen();
   EXPECT_EQ(model->errMsg,
             "Сервер nowhere:9 недоступен. Проверьте, что он запущен, адрес верный и сеть "
             "работает. (connection refused)");
