@@ -62,6 +62,8 @@ class ChatService {
   void handleEditRoom(const ClientPtr& client, protocol::Message& msg);
   void handleDeleteRoom(const ClientPtr& client, protocol::Message& msg);
   void createRoom(const ClientPtr& client, const std::string& name, const std::string& hash);
+  // Refuses a banned user, or anyone but the owner when the room is closed.
+  bool refusedEntry(Client& client, const RoomRecord& room);
   void enterRoom(const ClientPtr& client, const RoomRecord& room);
   void leaveRoom(Client& client);
   void renameRoom(const ClientPtr& client, const RoomRecord& room, std::string_view newName);

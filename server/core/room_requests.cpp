@@ -53,16 +53,10 @@ void ChatService::createRoom(const ClientPtr& client, const std::string& name,
 
 void ChatService::handleJoinRoom(const ClientPtr& client, Message& msg) {
   const auto room = existingRoom(*client, text::trimSpace(msg.Room));
-  if (!room) return;
-  const bool owner = room->ownerId == client->userId;
-  if (store_.has(ChatStore::Relation::ban, room->id, client->userId)) {
-    return refuse(*client, "banned", fmt::format("Вы заблокированы в комнате \"{}\"", room->name));
+  if (!room || refusedEntry(*client, *room)) return;
+  if (client->roomId == room->id || room->passwordHash.empty() || room->ownerId == client->userId) {
+    return enterRoom(client, *room);
   }
-  if (room->closed && !owner) {
-    return refuse(*client, "room_closed", fmt::format("Комната \"{}\" закрыта", room->name));
-  }
-  if (client->roomId == room->id) return enterRoom(client, *room);
-  if (room->passwordHash.empty() || owner) return enterRoom(client, *room);
   if (msg.Password.empty()) {
     return refuse(*client, "wrong_password",
                   fmt::format("Комната \"{}\" защищена паролем", room->name));
@@ -77,8 +71,20 @@ void ChatService::handleJoinRoom(const ClientPtr& client, Message& msg) {
         // The room may have changed while the password was checked.
         const auto current = store_.roomById(id);
         if (!current) return refuse(*client, "room_not_found", notices::roomNotFound(name));
-        enterRoom(client, *current);
+        if (!refusedEntry(*client, *current)) enterRoom(client, *current);
       });
+}
+
+bool ChatService::refusedEntry(Client& client, const RoomRecord& room) {
+  if (store_.has(ChatStore::Relation::ban, room.id, client.userId)) {
+    refuse(client, "banned", fmt::format("Вы заблокированы в комнате \"{}\"", room.name));
+    return true;
+  }
+  if (room.closed && room.ownerId != client.userId) {
+    refuse(client, "room_closed", fmt::format("Комната \"{}\" закрыта", room.name));
+    return true;
+  }
+  return false;
 }
 
 void ChatService::enterRoom(const ClientPtr& client, const RoomRecord& room) {
