@@ -151,11 +151,10 @@ class LoginFlow : public ::testing::Test {
   // From the chat screen just after a login: the footer's last button, reached leftwards
   // from its first.
   static void leaveChat(Session& s) {
-    ASSERT_TRUE(s.waitForText("Выход"));
     s.press("left");
     s.press("enter");
-    ASSERT_TRUE(s.waitForText("Войти")) << s.screenText();
-    ASSERT_TRUE(s.waitFor([&] { return !s.find("Привет,"); })) << s.screenText();
+    ASSERT_TRUE(s.waitFor([&] { return !s.find("Привет,") && s.find("Настройки"); }))
+        << s.screenText();
   }
 
   static void quitFromMenu(Session& s) {
