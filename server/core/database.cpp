@@ -78,10 +78,7 @@ bool Statement::row() {
   if (stmt_ == nullptr) return false;
   const int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
-  if (rc != SQLITE_DONE) {
-    constraintFailed_ = (rc & 0xff) == SQLITE_CONSTRAINT;
-    if (!constraintFailed_) serverLogf("[db] step: {}", sqlite3_errstr(rc));
-  }
+  if (rc != SQLITE_DONE) serverLogf("[db] step: {}", sqlite3_errstr(rc));
   return false;
 }
 
@@ -90,8 +87,7 @@ bool Statement::run() {
   int rc = SQLITE_ROW;
   while (rc == SQLITE_ROW) rc = sqlite3_step(stmt_);
   if (rc == SQLITE_DONE) return true;
-  constraintFailed_ = (rc & 0xff) == SQLITE_CONSTRAINT;
-  if (!constraintFailed_) serverLogf("[db] step: {}", sqlite3_errstr(rc));
+  serverLogf("[db] step: {}", sqlite3_errstr(rc));
   return false;
 }
 

@@ -48,8 +48,6 @@ class Statement {
   bool row();
   // Runs to completion: true when the statement succeeded.
   bool run();
-  // True when the last run failed on a UNIQUE or other constraint.
-  bool violatedConstraint() const { return constraintFailed_; }
 
   std::int64_t integer(int column) const;
   std::string text(int column) const;
@@ -57,7 +55,6 @@ class Statement {
  private:
   sqlite3_stmt* stmt_ = nullptr;
   int next_ = 1;
-  bool constraintFailed_ = false;
 };
 
 }  // namespace plumo::server
