@@ -73,6 +73,7 @@ struct Server::Impl final : Runtime {
   asio::ssl::context tls{asio::ssl::context::tls_server};
   asio::ip::tcp::acceptor acceptor{io};
   asio::steady_timer pingTimer{io};
+  asio::steady_timer acceptPause{io};
   std::optional<asio::signal_set> signals;
   std::optional<ChatService> service;
   std::vector<std::weak_ptr<TlsSession>> sessions;
@@ -124,17 +125,22 @@ void Server::Impl::accept() {
   acceptor.async_accept([this](const asio::error_code& error, asio::ip::tcp::socket socket) {
     if (stopping) return;
     if (error) {
+      // Out of descriptors, say: try again shortly rather than spin on the failure.
       serverLogf("[server] accept: {}", error.message());
-    } else {
-      // Chat messages are small and wanted at once: no waiting to fill a segment.
-      asio::error_code ignored;
-      socket.set_option(asio::ip::tcp::no_delay(true), ignored);
-      auto session =
-          std::make_shared<TlsSession>(std::move(socket), tls, *service, config.outgoingLimit);
-      std::erase_if(sessions, [](const auto& weak) { return weak.expired(); });
-      sessions.push_back(session);
-      session->start();
+      acceptPause.expires_after(std::chrono::milliseconds(200));
+      acceptPause.async_wait([this](const asio::error_code& waitError) {
+        if (!waitError && !stopping) accept();
+      });
+      return;
     }
+    // Chat messages are small and wanted at once: no waiting to fill a segment.
+    asio::error_code ignored;
+    socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+    auto session =
+        std::make_shared<TlsSession>(std::move(socket), tls, *service, config.outgoingLimit);
+    std::erase_if(sessions, [](const auto& weak) { return weak.expired(); });
+    sessions.push_back(session);
+    session->start();
     accept();
   });
 }
@@ -154,6 +160,7 @@ void Server::Impl::shutdownNow() {
   asio::error_code ignored;
   acceptor.close(ignored);
   pingTimer.cancel();
+  acceptPause.cancel();
   if (signals) signals->cancel();
   for (const auto& weak : timers) {
     if (auto timer = weak.lock()) timer->cancel();

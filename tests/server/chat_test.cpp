@@ -128,8 +128,15 @@ TEST_F(ChatTest, NothingIsLostAcrossARestart) {
   anna.skipTo("system");
   anna.send(Message{.Type = "edit_room", .Room = "Общая", .NewPassword = "секрет"});
   anna.skipTo("system");
+  ScriptedClient(server.address()).signUp("vera");
+  anna.send(Message{.Type = "admin_ban", .To = "vera", .Room = "Общая"});
+  anna.skipTo("system");
 
   server.restart();
+  ScriptedClient veraAgain(server.address());
+  EXPECT_EQ(veraAgain.logIn("vera").Type, "login_ok");
+  veraAgain.send(Message{.Type = "join_room", .Room = "Общая", .Password = "секрет"});
+  EXPECT_EQ(veraAgain.expect("error").Code, "banned");
   ScriptedClient annaAgain(server.address());
   const Message ok = annaAgain.logIn("anna");
   ASSERT_EQ(ok.Type, "login_ok");
