@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "plumo_session.hpp"
+#include "server_process.hpp"
 
 namespace plumo::e2e {
 namespace {
@@ -23,61 +24,6 @@ using namespace std::chrono_literals;
 constexpr auto kStartTimeout = 20s;
 constexpr auto kServerTimeout = 20s;
 constexpr std::string_view kRoomPassword = "pw1234";
-
-struct TempDir {
-  std::filesystem::path path;
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "plumo-chat-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!path.empty()) std::filesystem::remove_all(path, ignored);
-  }
-};
-
-// plumo-server on a loopback port the system picks, read from its start-up line.
-class ServerProcess {
- public:
-  explicit ServerProcess(const std::filesystem::path& root)
-      : data_(root / "server-data"), log_(root / "server.log") {
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      const int out = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      const int in = ::open("/dev/null", O_RDONLY);
-      ::dup2(in, STDIN_FILENO);
-      ::dup2(out, STDOUT_FILENO);
-      ::dup2(out, STDERR_FILENO);
-      ::execl(PLUMO_SERVER_BINARY, PLUMO_SERVER_BINARY, "-addr", "127.0.0.1:0", "-data",
-              data_.c_str(), "-cert", PLUMO_DEV_CERT, "-key", PLUMO_DEV_KEY, nullptr);
-      ::_exit(127);
-    }
-    const std::regex listening(R"(\(port (\d+)\))");
-    for (int attempt = 0; attempt < 200 && port_ == 0; ++attempt) {
-      std::smatch match;
-      const std::string log = readFile(log_);
-      if (std::regex_search(log, match, listening)) port_ = std::stoi(match[1]);
-      if (port_ == 0) std::this_thread::sleep_for(50ms);
-    }
-  }
-  ~ServerProcess() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  ServerProcess(const ServerProcess&) = delete;
-  ServerProcess& operator=(const ServerProcess&) = delete;
-
-  int port() const { return port_; }
-  std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
-  std::string log() const { return readFile(log_); }
-
- private:
-  std::filesystem::path data_;
-  std::filesystem::path log_;
-  pid_t pid_ = -1;
-  int port_ = 0;
-};
 
 class ChatFlow : public ::testing::Test {
  protected:
@@ -134,7 +80,7 @@ class ChatFlow : public ::testing::Test {
     return "";
   }
 
-  TempDir root_;
+  TempDir root_{"plumo-chat"};
   std::unique_ptr<ServerProcess> server_;
 };
 

@@ -1,0 +1,82 @@
+#pragma once
+
+// plumo-server as a child process for end-to-end scenarios, and a temporary folder that
+// cleans up after itself. Needs PLUMO_SERVER_BINARY, PLUMO_DEV_CERT and PLUMO_DEV_KEY.
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "plumo_session.hpp"
+
+namespace plumo::e2e {
+
+struct TempDir {
+  std::filesystem::path path;
+  explicit TempDir(std::string_view prefix) {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) != nullptr) path = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+};
+
+// plumo-server on a loopback port the system picks; its log goes to a file, where the port
+// is read from the start-up line.
+class ServerProcess {
+ public:
+  explicit ServerProcess(const std::filesystem::path& root)
+      : data_(root / "server-data"), log_(root / "server.log") {
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const int out = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int in = ::open("/dev/null", O_RDONLY);
+      ::dup2(in, STDIN_FILENO);
+      ::dup2(out, STDOUT_FILENO);
+      ::dup2(out, STDERR_FILENO);
+      ::execl(PLUMO_SERVER_BINARY, PLUMO_SERVER_BINARY, "-addr", "127.0.0.1:0", "-data",
+              data_.c_str(), "-cert", PLUMO_DEV_CERT, "-key", PLUMO_DEV_KEY, nullptr);
+      ::_exit(127);
+    }
+    const std::regex listening(R"(\(port (\d+)\))");
+    for (int attempt = 0; attempt < 200 && port_ == 0; ++attempt) {
+      std::smatch match;
+      const std::string log = readFile(log_);
+      if (std::regex_search(log, match, listening)) port_ = std::stoi(match[1]);
+      if (port_ == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  ~ServerProcess() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  ServerProcess(const ServerProcess&) = delete;
+  ServerProcess& operator=(const ServerProcess&) = delete;
+
+  int port() const { return port_; }
+  std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+  std::string log() const { return readFile(log_); }
+  std::string outbox() const { return readFile(data_ / "outbox.log"); }
+
+ private:
+  std::filesystem::path data_;
+  std::filesystem::path log_;
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+}  // namespace plumo::e2e
