@@ -279,6 +279,8 @@ class Model {
                  std::string email, std::string serverAddr);
   void sendLogout();
   void resetProfileInternal();
+  // Forgets the logged-in user's session: names, room history store, rooms and lines.
+  void clearSession();
   Cmd handleAskPassKey(const tui::KeyEvent& key);
   std::string viewAskPassword() const;
   Cmd handleSettingsKey(const tui::KeyEvent& key);

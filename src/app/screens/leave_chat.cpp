@@ -6,17 +6,7 @@ void Model::leaveChat() {
   leaving = true;
   sendLogout();
   dropConnection();
-  currentRoom.clear();
-  pendingRoom.clear();
-  messages.clear();
-  msgIDs.clear();
-  syncViewport();
-  myRoomsList.clear();
-  myRoomsIdx = 0;
-  rooms = {};
-  login.clear();
-  display.clear();
-  history.reset();
+  clearSession();
   scr = screenMenu;
   md = modeNone;
   menuIdx = 0;
@@ -26,6 +16,18 @@ void Model::leaveChat() {
   reconnectPass.clear();
   reconnecting = false;
   reconnectRoom.clear();
+}
+
+void Model::clearSession() {
+  login.clear();
+  display.clear();
+  history.reset();
+  currentRoom.clear();
+  pendingRoom.clear();
+  clearMessages();
+  myRoomsList.clear();
+  myRoomsIdx = 0;
+  rooms = {};
 }
 
 }  // namespace plumo

@@ -137,17 +137,7 @@ void Model::resetProfileInternal() {
   fields = {};
   fields[fieldServer] = defaultServerAddress();
   fieldIdx = fieldLogin;
-  login.clear();
-  display.clear();
-  history.reset();
-  currentRoom.clear();
-  pendingRoom.clear();
-  messages.clear();
-  msgIDs.clear();
-  syncViewport();
-  myRoomsList.clear();
-  myRoomsIdx = 0;
-  rooms = {};
+  clearSession();
   rebuildMenu();
   menuIdx = 0;
 }
