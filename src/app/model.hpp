@@ -242,6 +242,8 @@ class Model {
   void moveFooter(int dir);
   void moveMember(bool down);
   Cmd activateFooter();
+  // The record of the room the user is in, or none.
+  const roomInfo* currentRoomInfo() const;
   bool isAdminOfCurrentRoom() const;
   bool isOwnerOfCurrentRoom() const;
   void checkHistoryPaging();

@@ -111,11 +111,11 @@ std::string Model::viewRightPanel() const {
   } else {
     content = styleRoomNameFull.width(kPanelWidth).render("Участники") + "\n" +
               styleHelp.render(repeat("─", kPanelWidth)) + "\n";
-    auto it = rooms.find(text::toLower(currentRoom));
-    if (it == rooms.end() || it->second->MemberList.empty()) {
+    const roomInfo* found = currentRoomInfo();
+    if (!found || found->MemberList.empty()) {
       content += styleHelp.render("(нет данных)");
     } else {
-      const roomInfo& room = *it->second;
+      const roomInfo& room = *found;
       const auto n = static_cast<int64_t>(room.MemberList.size());
       const int64_t end = std::min(memberScroll + kMemberRows, n);
       for (int64_t i = std::max<int64_t>(memberScroll, 0); i < end; ++i) {

@@ -44,9 +44,9 @@ void Model::moveFooter(int dir) {
 // The selection stays within the first nine of the ten drawn rows, so the row below it is
 // always in view.
 void Model::moveMember(bool down) {
-  auto it = rooms.find(text::toLower(currentRoom));
-  if (it == rooms.end() || it->second->MemberList.empty()) return;
-  const auto n = static_cast<int64_t>(it->second->MemberList.size());
+  const roomInfo* room = currentRoomInfo();
+  if (!room || room->MemberList.empty()) return;
+  const auto n = static_cast<int64_t>(room->MemberList.size());
   if (down && memberIdx < n - 1) ++memberIdx;
   if (!down && memberIdx > 0) --memberIdx;
   if (memberIdx < memberScroll) memberScroll = memberIdx;
@@ -125,25 +125,26 @@ void Model::openCreateRoomForm() {
 }
 
 // Owner names are display names: the room's owner is compared with the user's display name.
-bool Model::isAdminOfCurrentRoom() const {
-  if (currentRoom.empty()) return false;
+const roomInfo* Model::currentRoomInfo() const {
   auto it = rooms.find(text::toLower(currentRoom));
-  if (it == rooms.end()) return false;
-  const roomInfo& room = *it->second;
-  if (!room.Owner.empty() && text::equalFold(room.Owner, display)) return true;
-  for (const protocol::Member& m : room.MemberList) {
+  return it == rooms.end() ? nullptr : it->second.get();
+}
+
+bool Model::isAdminOfCurrentRoom() const {
+  const roomInfo* room = currentRoom.empty() ? nullptr : currentRoomInfo();
+  if (!room) return false;
+  if (!room->Owner.empty() && text::equalFold(room->Owner, display)) return true;
+  for (const protocol::Member& m : room->MemberList) {
     if (text::equalFold(m.Login, login) && (m.IsOwner || m.IsModerator)) return true;
   }
   return false;
 }
 
 bool Model::isOwnerOfCurrentRoom() const {
-  if (currentRoom.empty()) return false;
-  auto it = rooms.find(text::toLower(currentRoom));
-  if (it == rooms.end()) return false;
-  const roomInfo& room = *it->second;
-  if (!room.Owner.empty() && text::equalFold(room.Owner, display)) return true;
-  for (const protocol::Member& m : room.MemberList) {
+  const roomInfo* room = currentRoom.empty() ? nullptr : currentRoomInfo();
+  if (!room) return false;
+  if (!room->Owner.empty() && text::equalFold(room->Owner, display)) return true;
+  for (const protocol::Member& m : room->MemberList) {
     if (text::equalFold(m.Login, login)) return m.IsOwner;
   }
   return false;

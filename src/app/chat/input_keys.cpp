@@ -140,10 +140,9 @@ void Model::sendInput() {
 }
 
 Cmd Model::startDirectToMember() {
-  auto it = rooms.find(text::toLower(currentRoom));
-  if (it != rooms.end() && memberIdx >= 0 &&
-      memberIdx < static_cast<int64_t>(it->second->MemberList.size())) {
-    const protocol::Member& member = it->second->MemberList[static_cast<std::size_t>(memberIdx)];
+  const roomInfo* room = currentRoomInfo();
+  if (room && memberIdx >= 0 && memberIdx < static_cast<int64_t>(room->MemberList.size())) {
+    const protocol::Member& member = room->MemberList[static_cast<std::size_t>(memberIdx)];
     if (!text::equalFold(member.Login, login)) {
       input.reset();
       input.setValue("/msg @" + (member.ID.empty() ? member.Login : member.ID) + " ");
@@ -161,8 +160,8 @@ void Model::pasteIntoInput() {
 }
 
 void Model::openAdminDialog() {
-  auto it = rooms.find(text::toLower(currentRoom));
-  if (it == rooms.end() || !isAdminOfCurrentRoom()) {
+  const roomInfo* room = currentRoomInfo();
+  if (!room || !isAdminOfCurrentRoom()) {
     addLine(styleError.render("[!] Админка доступна только владельцу"), 0);
     return;
   }
@@ -170,7 +169,7 @@ void Model::openAdminDialog() {
   adminMode = "users";
   adminIdx = 0;
   adminBans.clear();
-  adminUsers = it->second->MemberList;
+  adminUsers = room->MemberList;
 }
 
 }  // namespace plumo
