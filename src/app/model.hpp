@@ -268,6 +268,12 @@ class Model {
   void tryRoomBrowserEnter();
   std::string viewRoomBrowserModal() const;
 
+  // Room dialogs: the my-rooms list and its password prompt.
+  Cmd handleMyRoomsKey(const tui::KeyEvent& key);
+  Cmd handleMyRoomsPassKey(const tui::KeyEvent& key);
+  std::string viewMyRoomsModal() const;
+  std::string viewMyRoomsPassModal() const;
+
   // Main menu.
   Cmd handleMenuKey(const tui::KeyEvent& key);
   std::string viewMenu() const;

@@ -59,6 +59,8 @@ Cmd Model::handleKey(const tui::KeyEvent& key) {
       return handleModalKey(key);
     case modeJoinRoom:
       return handleJoinRoomKey(key);
+    case modeMyRooms:
+      return myRoomsPassMode ? handleMyRoomsPassKey(key) : handleMyRoomsKey(key);
     case modeRoomBrowser:
       return handleRoomBrowserKey(key);
     default:

@@ -88,6 +88,8 @@ std::string Model::viewChat() const {
       return overlay(viewFormModal("Создать комнату"));
     case modeJoinRoom:
       return overlay(viewJoinRoomModal());
+    case modeMyRooms:
+      return overlay(myRoomsPassMode ? viewMyRoomsPassModal() : viewMyRoomsModal());
     case modeHelp:
       return overlay(viewHelpModal());
     case modeRoomBrowser:
