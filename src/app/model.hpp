@@ -268,6 +268,18 @@ class Model {
   void tryRoomBrowserEnter();
   std::string viewRoomBrowserModal() const;
 
+  // Room dialogs: edit and delete a room, room administration.
+  Cmd handleEditRoomKey(const tui::KeyEvent& key);
+  void submitEditRoom();
+  std::string viewEditRoomModal() const;
+  // The remembered rooms the user owns, in the order of the remembered-room list.
+  std::vector<store::RoomEntry> ownedRoomsList() const;
+  Cmd handleDeleteRoomKey(const tui::KeyEvent& key);
+  void deleteSelectedRoom();
+  std::string viewDeleteRoomModal() const;
+  Cmd handleAdminKey(const tui::KeyEvent& key);
+  std::string viewAdminModal() const;
+
   // Room dialogs: the my-rooms list and its password prompt.
   Cmd handleMyRoomsKey(const tui::KeyEvent& key);
   Cmd handleMyRoomsPassKey(const tui::KeyEvent& key);

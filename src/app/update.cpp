@@ -63,6 +63,12 @@ Cmd Model::handleKey(const tui::KeyEvent& key) {
       return myRoomsPassMode ? handleMyRoomsPassKey(key) : handleMyRoomsKey(key);
     case modeRoomBrowser:
       return handleRoomBrowserKey(key);
+    case modeEditRoom:
+      return handleEditRoomKey(key);
+    case modeDeleteRoom:
+      return handleDeleteRoomKey(key);
+    case modeAdmin:
+      return handleAdminKey(key);
     default:
       break;
   }

@@ -94,6 +94,12 @@ std::string Model::viewChat() const {
       return overlay(viewHelpModal());
     case modeRoomBrowser:
       return overlay(viewRoomBrowserModal());
+    case modeEditRoom:
+      return overlay(viewEditRoomModal());
+    case modeDeleteRoom:
+      return overlay(viewDeleteRoomModal());
+    case modeAdmin:
+      return overlay(viewAdminModal());
     case modeNone:
       break;
     default:

@@ -35,13 +35,6 @@ void clampSelection(int64_t& idx, std::size_t size) {
   }
 }
 
-std::vector<store::RoomEntry> adminRooms(const std::vector<store::RoomEntry>& all) {
-  std::vector<store::RoomEntry> out;
-  std::copy_if(all.begin(), all.end(), std::back_inserter(out),
-               [](const store::RoomEntry& e) { return e.IsAdmin; });
-  return out;
-}
-
 }  // namespace
 
 // "rooms" answers both the room browser's list of every room of the server and the list of
@@ -70,7 +63,7 @@ void Model::onRooms(const protocol::Message& msg) {
   history->ReplaceMyRooms(summaries);
   history->save();
   if (md == modeMyRooms || md == modeDeleteRoom) {
-    myRoomsList = md == modeMyRooms ? history->MyRoomsList() : adminRooms(history->MyRoomsList());
+    myRoomsList = md == modeMyRooms ? history->MyRoomsList() : ownedRoomsList();
     clampSelection(myRoomsIdx, myRoomsList.size());
     if (myRoomsScroll > myRoomsIdx) myRoomsScroll = myRoomsIdx;
   }

@@ -1,0 +1,100 @@
+#include <algorithm>
+
+#include "app/command_keys.hpp"
+#include "app/model.hpp"
+#include "app/theme.hpp"
+#include "fmt/format.h"
+#include "text/case.hpp"
+
+namespace plumo {
+
+namespace {
+
+constexpr int64_t kDeleteListRows = 15;
+
+}  // namespace
+
+std::vector<store::RoomEntry> Model::ownedRoomsList() const {
+  std::vector<store::RoomEntry> owned;
+  if (!history) return owned;
+  for (store::RoomEntry& e : history->MyRoomsList()) {
+    if (e.IsAdmin) owned.push_back(std::move(e));
+  }
+  return owned;
+}
+
+Cmd Model::handleDeleteRoomKey(const tui::KeyEvent& key) {
+  const std::string& k = key.name;
+  const auto n = static_cast<int64_t>(myRoomsList.size());
+  if (k == "up" || isCommandKey(k, 'k')) {
+    if (myRoomsIdx > 0) --myRoomsIdx;
+    if (myRoomsIdx < myRoomsScroll) myRoomsScroll = myRoomsIdx;
+  } else if (k == "down" || isCommandKey(k, 'j')) {
+    if (myRoomsIdx < n - 1) ++myRoomsIdx;
+    if (myRoomsIdx >= myRoomsScroll + kDeleteListRows) {
+      myRoomsScroll = myRoomsIdx - (kDeleteListRows - 1);
+    }
+  } else if (k == "esc") {
+    md = modeNone;
+    modalErr.clear();
+  } else if (k == "enter" && n > 0) {
+    deleteSelectedRoom();
+  }
+  return Cmd();
+}
+
+// Deletion asks no question: the dialog exists only to delete, and lists only owned rooms.
+void Model::deleteSelectedRoom() {
+  if (!Alive(conn)) {
+    modalErr = "Нет соединения с сервером";
+    return;
+  }
+  if (myRoomsIdx < 0 || myRoomsIdx >= static_cast<int64_t>(myRoomsList.size())) return;
+  const store::RoomEntry entry = myRoomsList[static_cast<std::size_t>(myRoomsIdx)];
+  if (!entry.IsAdmin) {
+    modalErr = "Удалить можно только комнаты, где вы админ";
+    return;
+  }
+  protocol::Message request;
+  request.Type = "delete_room";
+  request.Room = entry.Name;
+  Send(conn, request);
+  if (history) history->ForgetRoom(entry.Name);
+  // The message list keeps its lines until the server's notice of the deletion arrives.
+  if (text::equalFold(currentRoom, entry.Name)) currentRoom.clear();
+  if (text::equalFold(pendingRoom, entry.Name)) pendingRoom.clear();
+  myRoomsList = ownedRoomsList();
+  const auto n = static_cast<int64_t>(myRoomsList.size());
+  if (myRoomsIdx >= n && myRoomsIdx > 0) myRoomsIdx = std::max<int64_t>(n - 1, 0);
+  if (myRoomsScroll > myRoomsIdx) myRoomsScroll = myRoomsIdx;
+  if (myRoomsList.empty()) md = modeNone;
+  modalErr.clear();
+}
+
+std::string Model::viewDeleteRoomModal() const {
+  std::string content = styleTitle.render("Удалить комнату") + "\n\n" +
+                        styleHelp.render("Удалить можно только комнаты, где вы админ.") + "\n\n";
+  const auto n = static_cast<int64_t>(myRoomsList.size());
+  if (n == 0) {
+    content += styleHelp.render("  (нет комнат для удаления)") + "\n";
+  } else {
+    const int64_t first = std::clamp<int64_t>(myRoomsScroll, 0, n - 1);
+    const int64_t end = std::min(first + kDeleteListRows, n);
+    const tui::Style selected = tui::Style().foreground(colAccent).bold();
+    for (int64_t i = first; i < end; ++i) {
+      const std::string& name = myRoomsList[static_cast<std::size_t>(i)].Name;
+      content += i == myRoomsIdx ? selected.render("> " + name) : "  " + name;
+      content += "  " + styleHelp.render("(админ)") + "\n";
+    }
+    if (n > kDeleteListRows) {
+      content += "\n" + styleHelp.render(fmt::format("  {}–{} из {}", first + 1, end, n));
+    }
+  }
+  if (!modalErr.empty()) content += "\n" + styleError.render(modalErr);
+  content += "\n\n" + styleKey.render("↑/↓") + styleHelp.render(" — выбор, ") +
+             styleKey.render("Enter") + styleHelp.render(" — удалить, ") + styleKey.render("Esc") +
+             styleHelp.render(" — отмена");
+  return styleBorder.padding(2, 4).render(content);
+}
+
+}  // namespace plumo

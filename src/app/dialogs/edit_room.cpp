@@ -1,0 +1,127 @@
+#include <algorithm>
+
+#include "app/input_field.hpp"
+#include "app/model.hpp"
+#include "app/text_field.hpp"
+#include "app/theme.hpp"
+#include "fmt/format.h"
+#include "text/case.hpp"
+#include "text/trim.hpp"
+#include "text/utf8.hpp"
+
+namespace plumo {
+
+namespace {
+
+constexpr std::size_t kRoomNameLimit = 50;
+constexpr std::size_t kMinRoomPassword = 4;
+constexpr int kFieldWidth = 40;
+constexpr std::size_t kMinDialogLines = 8;
+
+bool isCursorKey(std::string_view k) {
+  return k == "left" || k == "right" || k == "home" || k == "end" || k == "backspace" ||
+         k == "delete";
+}
+
+}  // namespace
+
+// The dialog edits the entry of `myRoomsList` at `myRoomsIdx`; the my-rooms list opens it in
+// rename mode (name and cursor filled in) or in password mode (both fields empty).
+Cmd Model::handleEditRoomKey(const tui::KeyEvent& key) {
+  cursorVisible = true;
+  const std::string& k = key.name;
+  const bool rename = editRoomMode == "rename";
+  if (k == "esc") {
+    md = modeMyRooms;
+    modalErr.clear();
+  } else if (k == "enter") {
+    submitEditRoom();
+  } else if (k == "ctrl+v") {
+    // A paste is not held to the name's limit; the submit refuses a name that grew too long.
+    if (rename) {
+      cursor_edit::insert(editRoomName, editCursor, readClipboard(), 0);
+    } else {
+      append_edit::append(editRoomPass, readClipboard(), std::nullopt);
+    }
+  } else if (isCursorKey(k)) {
+    if (rename) {
+      cursor_edit::applyKey(editRoomName, editCursor, k, true);
+    } else if (k == "backspace") {
+      append_edit::backspace(editRoomPass);
+    }
+  } else if (auto [typed, ok] = isRuneInput(key); ok) {
+    if (rename) {
+      cursor_edit::insert(editRoomName, editCursor, typed, kRoomNameLimit);
+    } else {
+      append_edit::append(editRoomPass, typed, std::nullopt);
+    }
+  }
+  return Cmd();
+}
+
+void Model::submitEditRoom() {
+  if (!Alive(conn)) {
+    modalErr = "Нет соединения с сервером";
+    return;
+  }
+  if (myRoomsIdx < 0 || myRoomsIdx >= static_cast<int64_t>(myRoomsList.size())) return;
+  protocol::Message edit;
+  edit.Type = "edit_room";
+  edit.Room = myRoomsList[static_cast<std::size_t>(myRoomsIdx)].Name;
+  if (editRoomMode == "rename") {
+    const std::string name(text::trimSpace(editRoomName));
+    if (name.empty()) {
+      modalErr = "Имя не может быть пустым";
+      return;
+    }
+    if (text::codePointCount(name) > kRoomNameLimit) {
+      modalErr = "Имя не длиннее 50 символов";
+      return;
+    }
+    if (text::equalFold(name, edit.Room)) {
+      modalErr = "Имя не изменилось";
+      return;
+    }
+    edit.NewName = name;
+  } else if (editRoomPass.empty()) {
+    edit.ClearPassword = true;
+  } else if (text::codePointCount(editRoomPass) < kMinRoomPassword) {
+    modalErr = "Пароль должен быть не короче 4 символов или пустым (снять пароль)";
+    return;
+  } else {
+    // Sent as typed: blanks around a password are part of it.
+    edit.NewPassword = editRoomPass;
+  }
+  // The remembered rooms keep their old name and password until the server's answer.
+  Send(conn, edit);
+  md = modeNone;
+  modalErr.clear();
+}
+
+std::string Model::viewEditRoomModal() const {
+  std::string content;
+  if (editRoomMode == "rename") {
+    content = styleTitle.render("Переименовать комнату") + "\n\n" +
+              renderInputField({"Имя", editRoomName, editCursor, true, false, kFieldWidth},
+                               cursorVisible) +
+              "  " + styleHelp.render(fmt::format("{} / 50", text::codePointCount(editRoomName))) +
+              "\n\n" + styleHelp.render("←/→ — курсор, Home/End, Enter — сохранить, Esc — назад");
+  } else {
+    content = styleTitle.render("Сменить пароль комнаты") + "\n\n" +
+              renderInputField(
+                  {"Пароль", editRoomPass, static_cast<int64_t>(text::codePointCount(editRoomPass)),
+                   true, true, kFieldWidth},
+                  cursorVisible) +
+              "\n\n" +
+              styleHelp.render("Enter — сохранить, пустое поле = снять пароль, Esc — назад");
+  }
+  content += "\n";
+  if (!modalErr.empty()) content += "\n" + styleError.render(modalErr);
+  for (auto lines = std::count(content.begin(), content.end(), '\n') + 1;
+       lines < static_cast<std::ptrdiff_t>(kMinDialogLines); ++lines) {
+    content += "\n";
+  }
+  return styleBorder.padding(2, 4).render(content);
+}
+
+}  // namespace plumo
