@@ -204,6 +204,8 @@ class Model {
   // Message list (chat/). Lines are finished styled strings; id 0 marks a local line.
   void addLine(std::string line, int64_t msgID);
   void addLineForceBottom(std::string line, int64_t msgID);
+  // Rewrites the entry at `index` (from 0) in place; its id stays.
+  void replaceLine(std::size_t index, std::string line);
   void appendSystemLine(std::string_view text);
   void syncViewportForceBottom();
 
@@ -320,6 +322,9 @@ class Model {
   Cmd handleKey(const tui::KeyEvent& key);
   Cmd handleServer(const protocol::Message& msg);
   Cmd onReconnectTick();
+  // Reconnection (reconnect.cpp): the countdown line and one attempt.
+  void updateReconnectLine();
+  Cmd tryReconnect();
   Cmd onInputBlink(const tui::TextAreaBlink& blink);
   Cmd inputBlinkCmd(std::optional<tui::BlinkRequest> request) const;
   void expireTypingUsers(WallClock::time_point now);

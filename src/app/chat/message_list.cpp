@@ -33,6 +33,23 @@ void Model::addLineForceBottom(std::string line, int64_t msgID) {
   syncViewportForceBottom();
 }
 
+// The viewport holds the old display lines of the entry, so its content is set again; the
+// reader keeps the place they were reading, or the bottom if they were there.
+void Model::replaceLine(std::size_t index, std::string line) {
+  if (index >= messages.size()) return;
+  messages[index] = std::move(line);
+  const bool atBottom = msgViewport.atBottom();
+  const int offset = msgViewport.yOffset();
+  resyncViewport();
+  syncedEntries_ = messages.size();
+  lastSyncedEntry_ = messages.back();
+  if (atBottom) {
+    msgViewport.gotoBottom();
+  } else {
+    msgViewport.setYOffset(offset);
+  }
+}
+
 void Model::appendSystemLine(std::string_view text) {
   addLine(styleSystem.render("[" + localHourMinute(services_.now()) + "] " + std::string(text)), 0);
 }

@@ -34,8 +34,13 @@ Cmd Model::onServerMessage(const serverMsg& event) {
   }
   logf("[client] serverMsg type={}", text::quote(event.msg.Type));
   const std::shared_ptr<Connection> before = conn;
+  const bool wasReconnecting = reconnecting;
   Cmd handled = handleServer(event.msg);
-  if (reconnecting && !conn) return Cmd::batch({std::move(handled), scheduleReconnectTick()});
+  // Only the start of a reconnection arms the first tick; each tick arms the next, so a
+  // second chain would run the countdown twice as fast.
+  if (reconnecting && !wasReconnecting && !conn) {
+    return Cmd::batch({std::move(handled), scheduleReconnectTick()});
+  }
   const bool needsWait = fromCurrent || conn != before;
   if (needsWait && Alive(conn)) return Cmd::batch({std::move(handled), waitForServer(conn)});
   return handled;

@@ -94,6 +94,23 @@ inline protocol::Message message(std::string type) {
   return m;
 }
 
+inline protocol::Message loginOk(std::string login, std::string serverName, std::string id = "") {
+  protocol::Message m = message("login_ok");
+  m.Login = std::move(login);
+  m.DisplayName = std::move(serverName);
+  m.ID = std::move(id);
+  return m;
+}
+
+inline std::vector<protocol::Message> sentOfType(const ScriptedConnection& c,
+                                                 const std::string& type) {
+  std::vector<protocol::Message> out;
+  for (const auto& m : c.sent()) {
+    if (m.Type == type) out.push_back(m);
+  }
+  return out;
+}
+
 // A model with a profile folder of its own, an in-memory credential store and a dialer that
 // hands out scripted connections (or fails with `dialError`).
 class AccountTest : public ::testing::Test {

@@ -3,22 +3,6 @@
 namespace plumo::account_test {
 namespace {
 
-protocol::Message loginOk(std::string login, std::string serverName, std::string id = "") {
-  protocol::Message m = message("login_ok");
-  m.Login = std::move(login);
-  m.DisplayName = std::move(serverName);
-  m.ID = std::move(id);
-  return m;
-}
-
-std::vector<protocol::Message> sentOfType(const ScriptedConnection& c, const std::string& type) {
-  std::vector<protocol::Message> out;
-  for (const auto& m : c.sent()) {
-    if (m.Type == type) out.push_back(m);
-  }
-  return out;
-}
-
 class AccountMessagesTest : public AccountTest {
  protected:
   // Logged in as `login` through doLogin, the answer not yet received.
