@@ -5,20 +5,37 @@ FUZZ_SECONDS ?= 20
 
 RELEASE := build/release
 ASAN := build/asan
+TSAN := build/tsan
 FUZZ := build/fuzz
+# The tests of the code that runs threads: the connection and the terminal runtime. A child
+# forked from a threaded process never runs its asynchronous signal handlers under
+# ThreadSanitizer, so the suspension by a stop signal from outside is left to the other builds.
+TSAN_TESTS := net_test tui_test
+TSAN_FILTER := -*ProgramSuspend*StopSignal
 
-.PHONY: run test bootstrap release asan fuzz-smoke format clean
+# Every configuration compiles through ccache (CMakeLists.txt picks it up). Paths are hashed
+# relative to the source folder and debug builds do not hash their build folder, so build
+# folders and fresh clones share one cache, kept outside build/ so that `make clean` keeps it.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
+export CCACHE_DIR ?= $(HOME)/.cache/ccache
+
+.PHONY: run test bootstrap release asan tsan fuzz-smoke format clean
 
 bootstrap:
 	@scripts/bootstrap
 
 release: bootstrap
-	@cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLUMO_E2E=OFF >/dev/null
 	@cmake --build $(RELEASE) -j $(JOBS)
 
 asan: bootstrap
 	@cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLUMO_SANITIZE=ON >/dev/null
 	@cmake --build $(ASAN) -j $(JOBS)
+
+tsan: bootstrap
+	@cmake -S . -B $(TSAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLUMO_TSAN=ON >/dev/null
+	@cmake --build $(TSAN) --target $(TSAN_TESTS) -j $(JOBS)
 
 # The server runs in the background on run/server-data (its log in run/server.log) for as long
 # as the client runs, and is stopped however the client ends.
@@ -37,15 +54,31 @@ run: release
 fuzz-smoke: bootstrap
 	@CXX=clang++ cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLUMO_FUZZ=ON >/dev/null
 	@cmake --build $(FUZZ) --target fuzzers -j $(JOBS)
+	@# New inputs go to a scratch folder: the kept corpus changes only through bench/fuzz.sh.
 	@for f in $(FUZZ)/tests/fuzz/*_fuzz; do \
 	  [ -x "$$f" ] || continue; \
+	  name=$$(basename "$$f"); scratch=$(FUZZ)/smoke/$$name; \
+	  rm -rf "$$scratch"; mkdir -p "$$scratch"; \
+	  dict=(); [ -f tests/fuzz/$$name.dict ] && dict=(-dict=tests/fuzz/$$name.dict); \
 	  echo "fuzz: $$f for $(FUZZ_SECONDS)s"; \
-	  "$$f" -max_total_time=$(FUZZ_SECONDS) -print_final_stats=0 2>&1 | tail -n 2 || exit 1; \
+	  if "$$f" -max_total_time=$(FUZZ_SECONDS) -artifact_prefix="$$scratch/" "$${dict[@]}" \
+	       "$$scratch" tests/fuzz/corpus/$$name >"$$scratch.log" 2>&1; then \
+	    grep -E '(INITED|DONE) ' "$$scratch.log"; \
+	  else \
+	    tail -n 40 "$$scratch.log"; echo "fuzz: $$name failed; its input is in $$scratch"; exit 1; \
+	  fi; \
 	done
 
-test: release asan
-	@cd $(RELEASE) && ctest --output-on-failure -j $(JOBS)
+# The end-to-end tests run in the sanitizer build only; the ThreadSanitizer build runs the
+# threaded code's tests.
+test: release asan tsan
+	@cd $(RELEASE) && ctest --output-on-failure -j $(JOBS) -LE e2e
 	@cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+	@for t in $(TSAN_TESTS); do \
+	  echo "tsan: $$t"; \
+	  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" $(TSAN)/tests/unit/$$t --gtest_brief=1 \
+	    --gtest_filter='$(TSAN_FILTER)' || exit 1; \
+	done
 	@$(MAKE) --no-print-directory fuzz-smoke
 
 format:
