@@ -1,0 +1,135 @@
+// Two real clients and plumo-server: the owner deletes a room from "Мои комнаты" after
+// answering its question, and both clients leave the room; the other member's own list
+// refuses to edit a room that is not theirs. Runs inside a private session bus with a
+// throwaway keyring (see CMakeLists.txt).
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "plumo_session.hpp"
+#include "server_process.hpp"
+
+namespace plumo::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kStartTimeout = 20s;
+constexpr auto kServerTimeout = 20s;
+
+class MyRoomsFlow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr)
+        << "needs a session bus with a keyring: run it through with_keyring.sh";
+    ASSERT_FALSE(root_.path.empty());
+    server_ = std::make_unique<ServerProcess>(root_.path);
+    ASSERT_NE(server_->port(), 0) << server_->log();
+  }
+
+  // A client on an 80x24 terminal, registered as `login` and left on the chat screen with
+  // the footer focused on its first button.
+  std::unique_ptr<Session> registered(std::string_view login, std::string_view display) {
+    std::string error;
+    auto s = Session::start(
+        {.program = PLUMO_BINARY,
+         .args = {"-profile-dir", (root_.path / std::string(login)).string(), "-addr",
+                  server_->address()},
+         .rows = 24,
+         .cols = 80,
+         .env = {{"DBUS_SESSION_BUS_ADDRESS", std::getenv("DBUS_SESSION_BUS_ADDRESS")}}},
+        &error);
+    EXPECT_TRUE(s) << error;
+    if (!s) return s;
+    EXPECT_TRUE(s->waitForText("Регистрация", kStartTimeout)) << s->screenText();
+    s->press("enter");
+    EXPECT_TRUE(s->waitForText("Сервер")) << s->screenText();
+    s->type(login);
+    s->press("down");
+    s->type(display);
+    s->press("down");
+    s->type(std::string(login) + "@example.com");
+    s->press("down");
+    for (int i = 0; i < 64; ++i) s->press("backspace");
+    s->type(server_->address());
+    s->press("down");
+    s->type("secret1");
+    s->press("enter");
+    EXPECT_TRUE(s->waitForText("Привет, " + std::string(display) + "!", kServerTimeout))
+        << s->screenText();
+    return s;
+  }
+
+  // The my-rooms table: only it has a rights column.
+  static bool openMyRooms(Session& s) {
+    s.press("enter");
+    return s.waitForText("Права", kServerTimeout);
+  }
+
+  TempDir root_{"plumo-my-rooms"};
+  std::unique_ptr<ServerProcess> server_;
+};
+
+TEST_F(MyRoomsFlow, OwnerDeletesARoomAfterTheQuestion) {
+  auto alice = registered("alice", "Алиса");
+  ASSERT_TRUE(alice);
+  alice->press("right");
+  alice->press("right");  // "Добавить комнату"
+  alice->press("enter");
+  ASSERT_TRUE(alice->waitForText("Создать комнату")) << alice->screenText();
+  alice->type("chess");
+  alice->press("enter");
+  ASSERT_TRUE(alice->waitForText("вы вошли в комнату \"chess\"", kServerTimeout))
+      << alice->screenText();
+
+  auto bob = registered("bob", "Боб");
+  ASSERT_TRUE(bob);
+  bob->press("enter");  // "Войти в комнату": the room browser
+  ASSERT_TRUE(bob->waitForText("Поиск комнаты")) << bob->screenText();
+  ASSERT_TRUE(bob->waitForText("chess", kServerTimeout)) << bob->screenText();
+  bob->press("tab");
+  bob->press("enter");
+  ASSERT_TRUE(bob->waitForText("вы вошли в комнату \"chess\"", kServerTimeout))
+      << bob->screenText();
+  bob->press("tab");  // footer -> input
+  bob->type("hello from bob");
+  bob->press("enter");
+  ASSERT_TRUE(alice->waitForText("Боб: hello from bob", kServerTimeout)) << alice->screenText();
+
+  // Bob's own list: the room is someone else's, so it cannot be renamed.
+  bob->press("tab");
+  bob->press("tab");    // input -> members -> footer
+  bob->press("right");  // "Мои комнаты"
+  ASSERT_TRUE(openMyRooms(*bob)) << bob->screenText();
+  ASSERT_TRUE(bob->waitForText("Пользователь")) << bob->screenText();
+  bob->press("e");
+  EXPECT_TRUE(bob->waitForText("Редактировать можно только свои комнаты")) << bob->screenText();
+  bob->press("esc");
+  ASSERT_TRUE(bob->waitForText("Участники")) << bob->screenText();
+
+  alice->press("left");  // from "Добавить комнату" to "Мои комнаты"
+  ASSERT_TRUE(openMyRooms(*alice)) << alice->screenText();
+  ASSERT_TRUE(alice->waitForText("Админ")) << alice->screenText();
+  alice->press("в");  // "d" on the Russian layout
+  ASSERT_TRUE(alice->waitForText("Удалить \"chess\"? (Enter — да, Esc — нет)"))
+      << alice->screenText();
+  alice->press("esc");
+  ASSERT_TRUE(alice->waitForText("переименовать")) << alice->screenText();
+  EXPECT_FALSE(alice->find("Удалить \"chess\"?"));
+  EXPECT_TRUE(alice->find("Админ")) << "Esc keeps the room";
+
+  alice->press("d");
+  ASSERT_TRUE(alice->waitForText("Удалить \"chess\"?")) << alice->screenText();
+  alice->press("enter");
+  EXPECT_TRUE(alice->waitForText("Комната \"chess\" удалена", kServerTimeout))
+      << alice->screenText();
+  EXPECT_TRUE(alice->waitForText("Комната не выбрана")) << "the only room gone, the dialog closed";
+
+  EXPECT_TRUE(bob->waitForText("Комната \"chess\" удалена", kServerTimeout)) << bob->screenText();
+  EXPECT_TRUE(bob->waitForText("Комната не выбрана")) << bob->screenText();
+  EXPECT_FALSE(bob->find("hello from bob")) << "the room's lines are gone";
+  ASSERT_TRUE(openMyRooms(*bob)) << bob->screenText();
+  EXPECT_TRUE(bob->waitForText("(нет комнат)")) << bob->screenText();
+}
+
+}  // namespace
+}  // namespace plumo::e2e
