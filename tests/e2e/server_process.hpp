@@ -35,21 +35,27 @@ struct TempDir {
 };
 
 // plumo-server on a loopback port the system picks; its log goes to a file, where the port
-// is read from the start-up line.
+// is read from the start-up line. Its standard input is a pipe for operator commands.
 class ServerProcess {
  public:
   explicit ServerProcess(const std::filesystem::path& root)
       : data_(root / "server-data"), log_(root / "server.log") {
+    int console[2] = {-1, -1};
+    const bool piped = ::pipe2(console, O_CLOEXEC) == 0;
     pid_ = ::fork();
     if (pid_ == 0) {
       const int out = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      const int in = ::open("/dev/null", O_RDONLY);
+      const int in = piped ? console[0] : ::open("/dev/null", O_RDONLY);
       ::dup2(in, STDIN_FILENO);
       ::dup2(out, STDOUT_FILENO);
       ::dup2(out, STDERR_FILENO);
       ::execl(PLUMO_SERVER_BINARY, PLUMO_SERVER_BINARY, "-addr", "127.0.0.1:0", "-data",
               data_.c_str(), "-cert", PLUMO_DEV_CERT, "-key", PLUMO_DEV_KEY, nullptr);
       ::_exit(127);
+    }
+    if (piped) {
+      ::close(console[0]);
+      console_ = console[1];
     }
     const std::regex listening(R"(\(port (\d+)\))");
     for (int attempt = 0; attempt < 200 && port_ == 0; ++attempt) {
@@ -60,6 +66,7 @@ class ServerProcess {
     }
   }
   ~ServerProcess() {
+    if (console_ >= 0) ::close(console_);
     if (pid_ <= 0) return;
     ::kill(pid_, SIGTERM);
     ::waitpid(pid_, nullptr, 0);
@@ -71,12 +78,19 @@ class ServerProcess {
   std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
   std::string log() const { return readFile(log_); }
   std::string outbox() const { return readFile(data_ / "outbox.log"); }
+  // An operator command line ("close ROOM", "open ROOM") on the server's standard input.
+  bool command(std::string_view line) const {
+    const std::string text = std::string(line) + "\n";
+    return console_ >= 0 &&
+           ::write(console_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  }
 
  private:
   std::filesystem::path data_;
   std::filesystem::path log_;
   pid_t pid_ = -1;
   int port_ = 0;
+  int console_ = -1;
 };
 
 }  // namespace plumo::e2e

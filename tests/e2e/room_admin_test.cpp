@@ -1,0 +1,307 @@
+// Room owners and moderators at work against plumo-server: renaming a room, setting and
+// removing its password, deleting it, appointing a moderator who kicks and bans, lifting a
+// ban, and the server operator closing and reopening a room. Runs inside a private session
+// bus with a throwaway keyring (see CMakeLists.txt).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "plumo_session.hpp"
+#include "server_process.hpp"
+
+namespace plumo::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kStartTimeout = 20s;
+constexpr auto kServerTimeout = 20s;
+constexpr int kActiveButtonBackground = 212;
+constexpr int kFooterRows = 4;
+
+class RoomAdmin : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr)
+        << "needs a session bus with a keyring: run it through with_keyring.sh";
+    ASSERT_FALSE(root_.path.empty());
+    server_ = std::make_unique<ServerProcess>(root_.path);
+    ASSERT_NE(server_->port(), 0) << server_->log();
+  }
+
+  // A client on a 100x40 terminal with a profile folder of its own, registered as `login`
+  // and left on the chat screen with the footer focused.
+  std::unique_ptr<Session> registered(std::string_view login, std::string_view display) {
+    std::string error;
+    auto s = Session::start(
+        {.program = PLUMO_BINARY,
+         .args = {"-profile-dir", (root_.path / std::string(login)).string(), "-addr",
+                  server_->address()},
+         .rows = 40,
+         .cols = 100,
+         .env = {{"DBUS_SESSION_BUS_ADDRESS", std::getenv("DBUS_SESSION_BUS_ADDRESS")}}},
+        &error);
+    EXPECT_TRUE(s) << error;
+    if (!s) return s;
+    EXPECT_TRUE(s->waitForText("Регистрация", kStartTimeout)) << s->screenText();
+    s->press("enter");
+    EXPECT_TRUE(s->waitForText("Пароль сохраняется только при сохранении настроек."));
+    s->type(login);
+    s->press("down");
+    s->type(display);
+    s->press("down");
+    s->type(std::string(login) + "@example.com");
+    s->press("down");
+    for (int i = 0; i < 64; ++i) s->press("backspace");
+    s->type(server_->address());
+    s->press("down");
+    s->type("secret1");
+    s->press("enter");
+    EXPECT_TRUE(s->waitForText("Привет, " + std::string(display) + "!", kServerTimeout))
+        << s->screenText();
+    return s;
+  }
+
+  // The text of the highlighted footer button.
+  static std::string activeButton(const Session& s) {
+    for (int row = s.rows() - kFooterRows; row < s.rows(); ++row) {
+      std::string label;
+      for (int col = 0; col < s.cols(); ++col) {
+        const Cell cell = s.cell(row, col);
+        if (cell.bg == kActiveButtonBackground) label += cell.text;
+      }
+      const auto first = label.find_first_not_of(' ');
+      if (first != std::string::npos)
+        return label.substr(first, label.find_last_not_of(' ') + 1 - first);
+    }
+    return "";
+  }
+
+  // Moves the footer focus to the button `label` and presses it.
+  static bool pressButton(Session& s, std::string_view label) {
+    for (int step = 0; step < 8; ++step) {
+      if (s.waitFor([&] { return activeButton(s) == label; }, 500ms)) return s.press("enter");
+      s.press("right");
+    }
+    ADD_FAILURE() << "no footer button " << label << "\n" << s.screenText();
+    return false;
+  }
+
+  // Moves the selection of an open list (marked "> ") to the row showing `name`.
+  static bool selectRow(Session& s, std::string_view name) {
+    const std::string marked = "> " + std::string(name);
+    for (int step = 0; step < 12; ++step) s.press("up");
+    for (int step = 0; step < 12; ++step) {
+      if (s.waitFor([&] { return s.find(marked).has_value(); }, 300ms)) return true;
+      s.press("down");
+    }
+    ADD_FAILURE() << "no row " << name << "\n" << s.screenText();
+    return false;
+  }
+
+  static void createRoom(Session& s, std::string_view room) {
+    ASSERT_TRUE(pressButton(s, "Добавить комнату"));
+    ASSERT_TRUE(s.waitForText("Создать комнату")) << s.screenText();
+    s.type(room);
+    s.press("enter");
+    ASSERT_TRUE(s.waitForText("вы вошли в комнату \"" + std::string(room) + "\"", kServerTimeout))
+        << s.screenText();
+  }
+
+  // Asks to join a room through the room browser: the search narrows the list to the room
+  // and Enter on the list joins it.
+  static void joinRoom(Session& s, std::string_view room) {
+    ASSERT_TRUE(pressButton(s, "Войти в комнату"));
+    ASSERT_TRUE(s.waitForText("Поиск комнаты")) << s.screenText();
+    s.type(room);
+    ASSERT_TRUE(s.waitFor([&] { return !s.find("(ничего не найдено)") && !s.find("(нет комнат)"); },
+                          kServerTimeout))
+        << s.screenText();
+    s.press("tab");
+    s.press("enter");
+  }
+
+  static std::string statusInBrowser(Session& s, std::string_view room) {
+    for (const std::string& row : s.screenRows()) {
+      if (row.find(std::string(" ") + std::string(room) + " ") == std::string::npos) continue;
+      for (const char* status : {"закрыта", "пароль", "открыта"}) {
+        if (row.find(status) != std::string::npos) return status;
+      }
+    }
+    return "";
+  }
+
+  TempDir root_{"plumo-room-admin"};
+  std::unique_ptr<ServerProcess> server_;
+};
+
+TEST_F(RoomAdmin, OwnerRenamesProtectsAndDeletesARoom) {
+  auto alice = registered("alice", "Алиса");
+  ASSERT_TRUE(alice);
+  createRoom(*alice, "chess");
+  auto bob = registered("bob", "Боб");
+  ASSERT_TRUE(bob);
+  joinRoom(*bob, "chess");
+  ASSERT_TRUE(bob->waitForText("вы вошли в комнату \"chess\"", kServerTimeout))
+      << bob->screenText();
+
+  // Rename through "Мои комнаты": both users hear of the new name.
+  ASSERT_TRUE(pressButton(*alice, "Мои комнаты"));
+  ASSERT_TRUE(alice->waitForText("— переименовать")) << alice->screenText();
+  alice->press("e");
+  ASSERT_TRUE(alice->waitForText("Переименовать комнату")) << alice->screenText();
+  ASSERT_TRUE(alice->waitForText("5 / 50")) << alice->screenText();
+  for (int i = 0; i < 5; ++i) alice->press("backspace");
+  alice->type("CHESS");
+  alice->press("enter");
+  ASSERT_TRUE(alice->waitForText("Имя не изменилось")) << alice->screenText();
+  for (int i = 0; i < 5; ++i) alice->press("backspace");
+  alice->type("go");
+  alice->press("enter");
+  const std::string renamed = "Комната \"chess\" переименована в \"go\"";
+  EXPECT_TRUE(alice->waitForText(renamed, kServerTimeout)) << alice->screenText();
+  EXPECT_TRUE(bob->waitForText(renamed, kServerTimeout)) << bob->screenText();
+
+  // A password: too short first, then set; the other user's browser sees the room protected.
+  // The list is edited once the server's answer has brought the new name into it.
+  ASSERT_TRUE(pressButton(*alice, "Мои комнаты"));
+  ASSERT_TRUE(alice->waitFor(
+      [&] {
+        return alice->find("— переименовать") && alice->find(" go ") && !alice->find("chess");
+      },
+      kServerTimeout))
+      << alice->screenText();
+  alice->press("p");
+  ASSERT_TRUE(alice->waitForText("Сменить пароль комнаты")) << alice->screenText();
+  alice->type("abc");
+  alice->press("enter");
+  ASSERT_TRUE(alice->waitForText("Пароль должен быть не короче 4 символов")) << alice->screenText();
+  alice->type("d");
+  alice->press("enter");
+  EXPECT_TRUE(alice->waitForText("пароль комнаты \"go\" обновлён", kServerTimeout))
+      << alice->screenText();
+  ASSERT_TRUE(pressButton(*bob, "Войти в комнату"));
+  EXPECT_TRUE(bob->waitFor([&] { return statusInBrowser(*bob, "go") == "пароль"; }, kServerTimeout))
+      << bob->screenText();
+  bob->press("esc");
+
+  // An empty password field removes it.
+  ASSERT_TRUE(pressButton(*alice, "Мои комнаты"));
+  ASSERT_TRUE(alice->waitForText("— переименовать")) << alice->screenText();
+  alice->press("p");
+  ASSERT_TRUE(alice->waitForText("Сменить пароль комнаты")) << alice->screenText();
+  alice->press("enter");
+  EXPECT_TRUE(alice->waitForText("пароль комнаты \"go\" снят", kServerTimeout))
+      << alice->screenText();
+  ASSERT_TRUE(pressButton(*bob, "Войти в комнату"));
+  EXPECT_TRUE(
+      bob->waitFor([&] { return statusInBrowser(*bob, "go") == "открыта"; }, kServerTimeout))
+      << bob->screenText();
+  bob->press("esc");
+
+  // Deleting the only owned room closes the dialog; the member is put out of the room.
+  createRoom(*alice, "spare");
+  ASSERT_TRUE(pressButton(*alice, "Удалить комнату"));
+  ASSERT_TRUE(alice->waitForText("Удалить можно только комнаты, где вы админ."))
+      << alice->screenText();
+  ASSERT_TRUE(alice->waitForText("spare  (админ)", kServerTimeout)) << alice->screenText();
+  ASSERT_TRUE(selectRow(*alice, "go"));
+  alice->press("enter");
+  EXPECT_TRUE(bob->waitForText("Комната \"go\" удалена", kServerTimeout)) << bob->screenText();
+  EXPECT_TRUE(bob->waitForText("Комната не выбрана")) << bob->screenText();
+  EXPECT_TRUE(alice->waitFor([&] { return !alice->find("go  (админ)"); })) << alice->screenText();
+  EXPECT_TRUE(alice->find("> spare")) << alice->screenText();
+  alice->press("enter");
+  EXPECT_TRUE(alice->waitFor([&] { return !alice->find("Удалить можно только"); }))
+      << "the last owned room is gone: the dialog closes\n"
+      << alice->screenText();
+  EXPECT_TRUE(alice->waitForText("Комната не выбрана")) << alice->screenText();
+}
+
+TEST_F(RoomAdmin, ModeratorKicksAndBansOwnerUnbansOperatorClosesAndReopens) {
+  auto alice = registered("alice", "Алиса");
+  ASSERT_TRUE(alice);
+  createRoom(*alice, "club");
+  auto bob = registered("bob", "Боб");
+  ASSERT_TRUE(bob);
+  joinRoom(*bob, "club");
+  ASSERT_TRUE(bob->waitForText("вы вошли в комнату \"club\"", kServerTimeout)) << bob->screenText();
+  auto carol = registered("carol", "Кэрол");
+  ASSERT_TRUE(carol);
+  joinRoom(*carol, "club");
+  ASSERT_TRUE(carol->waitForText("вы вошли в комнату \"club\"", kServerTimeout))
+      << carol->screenText();
+
+  // Before the promotion Bob is refused the dialog.
+  bob->press("ctrl+a");
+  EXPECT_TRUE(bob->waitForText("[!] Админка доступна только владельцу")) << bob->screenText();
+
+  alice->press("ctrl+a");
+  ASSERT_TRUE(alice->waitForText("Админка комнаты club")) << alice->screenText();
+  ASSERT_TRUE(alice->waitForText("Кэрол")) << alice->screenText();
+  ASSERT_TRUE(selectRow(*alice, "Алиса"));
+  alice->press("k");
+  EXPECT_TRUE(alice->waitForText("Нельзя кикнуть себя")) << alice->screenText();
+  ASSERT_TRUE(selectRow(*alice, "Боб"));
+  alice->press("m");
+  EXPECT_TRUE(alice->waitForText("Боб  (модератор)", kServerTimeout)) << alice->screenText();
+  alice->press("esc");
+
+  bob->press("ctrl+a");
+  ASSERT_TRUE(bob->waitForText("Админка комнаты club")) << bob->screenText();
+  EXPECT_FALSE(bob->find("сделать модером")) << "a moderator's help line";
+  bob->press("m");
+  EXPECT_TRUE(bob->waitForText("Только владелец может назначать модераторов")) << bob->screenText();
+  ASSERT_TRUE(selectRow(*bob, "Кэрол"));
+  bob->press("л");  // "k" on the Russian layout
+  EXPECT_TRUE(carol->waitForText("[X] Вас кикнули из комнаты: club", kServerTimeout))
+      << carol->screenText();
+  EXPECT_TRUE(bob->waitFor([&] { return !bob->find("Кэрол"); }, kServerTimeout))
+      << "the member list comes anew from the server\n"
+      << bob->screenText();
+
+  joinRoom(*carol, "club");
+  ASSERT_TRUE(carol->waitForText("вы вошли в комнату \"club\"", kServerTimeout))
+      << carol->screenText();
+  ASSERT_TRUE(bob->waitForText("Кэрол", kServerTimeout)) << bob->screenText();
+  ASSERT_TRUE(selectRow(*bob, "Кэрол"));
+  bob->press("b");
+  EXPECT_TRUE(carol->waitForText("[X] Вас кикнули из комнаты: club", kServerTimeout))
+      << carol->screenText();
+  bob->press("esc");  // the notice lines are behind the dialog
+  EXPECT_TRUE(
+      bob->waitForText("Пользователь \"carol\" заблокирован в комнате \"club\"", kServerTimeout))
+      << bob->screenText();
+  joinRoom(*carol, "club");
+  carol->press("esc");  // the refusal goes to the message list behind the browser
+  EXPECT_TRUE(carol->waitForText("[!] Вы заблокированы в комнате \"club\"", kServerTimeout))
+      << carol->screenText();
+
+  // The owner lists the bans and lifts the only one: the dialog returns to the members.
+  alice->press("ctrl+a");
+  ASSERT_TRUE(alice->waitForText("Админка комнаты club")) << alice->screenText();
+  alice->press("l");
+  ASSERT_TRUE(alice->waitForText("Забаненные:", kServerTimeout)) << alice->screenText();
+  ASSERT_TRUE(alice->waitForText("> Кэрол")) << alice->screenText();
+  alice->press("u");
+  EXPECT_TRUE(alice->waitForText("Участники:")) << alice->screenText();
+  alice->press("esc");
+  EXPECT_TRUE(alice->waitForText("Пользователь \"carol\" разблокирован", kServerTimeout))
+      << alice->screenText();
+  joinRoom(*carol, "club");
+  EXPECT_TRUE(carol->waitForText("вы вошли в комнату \"club\"", kServerTimeout))
+      << carol->screenText();
+
+  // The operator closes and reopens the room; everyone in it is told.
+  ASSERT_TRUE(server_->command("close club"));
+  EXPECT_TRUE(alice->waitForText("Комната \"club\" закрыта", kServerTimeout))
+      << alice->screenText();
+  EXPECT_TRUE(carol->waitForText("Комната \"club\" закрыта", kServerTimeout))
+      << carol->screenText();
+  ASSERT_TRUE(server_->command("open club"));
+  EXPECT_TRUE(bob->waitForText("Комната \"club\" открыта", kServerTimeout)) << bob->screenText();
+}
+
+}  // namespace
+}  // namespace plumo::e2e
