@@ -24,7 +24,7 @@ const char* envOrNull(const char* name) {
 }
 
 // A non-empty -addr, or else a non-empty PLUMO_SERVER, replaces the server address of the
-// settings form at start.
+// settings form at start, and is the address every new or reset form starts with.
 std::string serverOverride(const std::string& addrFlag) {
   if (!addrFlag.empty()) return addrFlag;
   const char* env = envOrNull("PLUMO_SERVER");
@@ -56,10 +56,10 @@ int main(int argc, char** argv) {
       flags.values.profileDir, std::make_shared<store::SecretServiceStore>());
   services.clipboard = platform::systemClipboard();
   services.dial = netDialer();
+  const std::string server = serverOverride(flags.values.addr);
+  if (!server.empty()) services.defaultServer = server;
   Model model = NewModel(std::move(services));
-  if (std::string server = serverOverride(flags.values.addr); !server.empty()) {
-    model.fields[fieldServer] = server;
-  }
+  if (!server.empty()) model.fields[fieldServer] = server;
 
   tui::Program<Model> program(model, tui::ProgramOptions{});
   if (std::optional<std::string> error = program.run()) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/build_settings.hpp"
 #include "app/theme.hpp"
 
 namespace plumo {
@@ -27,7 +26,7 @@ Model::Model(Services services)
     : msgViewport(kInitialViewWidth, kInitialViewHeight),
       input(newMessageInput()),
       services_(std::move(services)) {
-  fields[fieldServer] = defaultServerAddress();
+  fields[fieldServer] = services_.defaultServer;
 }
 
 Model NewModel(Services services) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/build_settings.hpp"
 #include "app/connection.hpp"
 
 namespace plumo {
@@ -23,6 +24,9 @@ struct Services {
   };
   std::shared_ptr<platform::Clipboard> clipboard;
   std::shared_ptr<store::ProfileStore> profiles;
+  // The address a new or reset form starts with: the build's default, or the one given on
+  // the command line.
+  std::string defaultServer = defaultServerAddress();
   Dialer dial = [](std::string_view) {
     return DialResult{nullptr, std::string("соединение с сервером не настроено")};
   };

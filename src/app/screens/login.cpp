@@ -2,7 +2,6 @@
 
 #include <thread>
 
-#include "app/build_settings.hpp"
 #include "app/model.hpp"
 #include "platform/log.hpp"
 #include "text/case.hpp"
@@ -135,7 +134,7 @@ void Model::resetProfileInternal() {
   profile.reset();
   hasProfile = false;
   fields = {};
-  fields[fieldServer] = defaultServerAddress();
+  fields[fieldServer] = services_.defaultServer;
   fieldIdx = fieldLogin;
   clearSession();
   rebuildMenu();

@@ -1,6 +1,5 @@
 #include <algorithm>
 
-#include "app/build_settings.hpp"
 #include "app/command_keys.hpp"
 #include "app/model.hpp"
 #include "app/theme.hpp"
@@ -49,7 +48,7 @@ void Model::openRegistrationForm() {
   scr = screenSettings;
   fieldIdx = fieldLogin;
   fields = {};
-  fields[fieldServer] = defaultServerAddress();
+  fields[fieldServer] = services_.defaultServer;
   hasProfile = false;
   profile.reset();
   errMsg.clear();

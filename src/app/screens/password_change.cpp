@@ -1,6 +1,5 @@
 #include <thread>
 
-#include "app/build_settings.hpp"
 #include "app/input_field.hpp"
 #include "app/model.hpp"
 #include "app/theme.hpp"
@@ -43,7 +42,7 @@ Cmd Model::submitChangePassword() {
   const bool opensConnection = !Alive(conn);
   if (opensConnection) {
     std::string serverAddr(text::trimSpace(fields[fieldServer]));
-    if (serverAddr.empty()) serverAddr = defaultServerAddress();
+    if (serverAddr.empty()) serverAddr = services_.defaultServer;
     dropConnection();
     DialResult dialed = services_.dial(serverAddr);
     if (dialed.error) {

@@ -1,6 +1,5 @@
 #include <thread>
 
-#include "app/build_settings.hpp"
 #include "app/input_field.hpp"
 #include "app/model.hpp"
 #include "app/text_field.hpp"
@@ -40,7 +39,7 @@ Cmd Model::submitForgotPassword() {
     return Cmd();
   }
   std::string serverAddr(text::trimSpace(fields[fieldServer]));
-  if (serverAddr.empty()) serverAddr = defaultServerAddress();
+  if (serverAddr.empty()) serverAddr = services_.defaultServer;
   DialResult dialed = services_.dial(serverAddr);
   if (dialed.error) {
     forgotErr = "Сервер недоступен: " + *dialed.error;

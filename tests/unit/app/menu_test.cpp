@@ -75,6 +75,20 @@ TEST_F(MenuTest, RegistrationClearsTheFormButTheServer) {
   EXPECT_TRUE(model.statusMsg.empty());
 }
 
+// An address given on the command line replaces the build's default for every new form.
+TEST(MenuServerOverride, NewFormsStartWithTheGivenAddress) {
+  Services services;
+  services.defaultServer = "cli.example:7000";
+  Model model(services);
+  EXPECT_EQ(model.fields[fieldServer], "cli.example:7000");
+  model.rebuildMenu();
+  model.Update(tui::WindowSizeEvent{100, 40});
+  model.fields[fieldServer] = "other:1";
+  model.Update(key("enter"));
+  EXPECT_EQ(model.scr, screenSettings);
+  EXPECT_EQ(model.fields[fieldServer], "cli.example:7000");
+}
+
 TEST_F(MenuTest, SettingsPutsTheCursorAtTheEndOfTheServer) {
   model.fields[fieldServer] = "сервер:9000";
   model.settingsTab = 2;
