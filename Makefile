@@ -37,6 +37,14 @@ tsan: bootstrap
 	@cmake -S . -B $(TSAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLUMO_TSAN=ON >/dev/null
 	@cmake --build $(TSAN) --target $(TSAN_TESTS) -j $(JOBS)
 
+# Every benchmark on the Release build: the Google Benchmark programs, then the client in a
+# pseudo-terminal against plumo-server (bench/run_all.sh). README.md keeps the last figures.
+.PHONY: bench
+bench: bootstrap
+	@cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLUMO_E2E=OFF >/dev/null
+	@cmake --build $(RELEASE) --target benchmarks -j $(JOBS)
+	@bench/run_all.sh $(RELEASE)
+
 # The server runs in the background on run/server-data (its log in run/server.log) for as long
 # as the client runs, and is stopped however the client ends.
 run: release

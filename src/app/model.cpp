@@ -57,6 +57,13 @@ void Model::rebuildMenu() {
   if (menuIdx >= static_cast<int64_t>(menuItems.size())) menuIdx = 0;
 }
 
+// The blinking cursor of one-line fields appears on the account screens and in the room
+// dialogs; the menu and the chat screen without a dialog have no such field.
+bool Model::drawsFieldCursor() const {
+  if (scr == screenMenu) return false;
+  return scr != screenChat || md != modeNone;
+}
+
 Cmd Model::scheduleSpinnerTick() const {
   return Cmd::after(kSpinnerPeriod,
                     [](WallClock::time_point at) { return Event(spinnerTickMsg{at}); });

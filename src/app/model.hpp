@@ -80,6 +80,9 @@ class Model {
   Cmd Init();
   Cmd Update(Event event);
   std::string View();
+  // False after an Update that changed nothing View draws (an idle timer tick), so that the
+  // runtime can skip the frame.
+  bool ViewChanged() const { return viewChanged_; }
 
   // Terminal and navigation.
   int64_t width = 0;
@@ -328,6 +331,7 @@ class Model {
   Cmd onInputBlink(const tui::TextAreaBlink& blink);
   Cmd inputBlinkCmd(std::optional<tui::BlinkRequest> request) const;
   void expireTypingUsers(WallClock::time_point now);
+  bool drawsFieldCursor() const;
 
   // Account screens and login: helpers.
   Cmd onServerMessage(const serverMsg& event);
@@ -360,6 +364,7 @@ class Model {
   void openSettings();
 
   Services services_;
+  bool viewChanged_ = true;
 
   // How much of `messages` the viewport holds, so that a change costs only what changed.
   std::size_t syncedEntries_ = 0;

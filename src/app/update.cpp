@@ -16,6 +16,7 @@ struct Overloaded : Fs... {
 }  // namespace
 
 Cmd Model::Update(Event event) {
+  viewChanged_ = true;
   return std::visit(Overloaded{
                         [&](const tui::WindowSizeEvent& size) {
                           width = size.width;
@@ -26,11 +27,14 @@ Cmd Model::Update(Event event) {
                         [&](const serverMsg& msg) { return onServerMessage(msg); },
                         [&](const cursorBlinkMsg&) {
                           cursorVisible = !cursorVisible;
+                          viewChanged_ = drawsFieldCursor();
                           return scheduleCursorBlink();
                         },
                         [&](const reconnectTickMsg&) { return onReconnectTick(); },
                         [&](const tui::KeyEvent& key) { return handleKey(key); },
                         [&](const spinnerTickMsg&) {
+                          // The spinner is drawn only beside someone typing.
+                          viewChanged_ = !typingUsers.empty();
                           spinnerFrame = (spinnerFrame + 1) % kTypingSpinnerFrames;
                           expireTypingUsers(services_.now());
                           return scheduleSpinnerTick();
@@ -45,7 +49,10 @@ void Model::expireTypingUsers(WallClock::time_point now) {
 }
 
 Cmd Model::onInputBlink(const tui::TextAreaBlink& blink) {
-  if (scr != screenChat || md != modeNone || focus != focusInput) return Cmd();
+  if (scr != screenChat || md != modeNone || focus != focusInput) {
+    viewChanged_ = false;
+    return Cmd();
+  }
   return inputBlinkCmd(input.blinkTick(blink));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <concepts>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -32,7 +33,9 @@ namespace plumo::tui {
 //
 // Events that are ready together (keys, worker results, due timers) are handled back to
 // back, then View is called once; it is called at most once per frame interval and only
-// after an event was handled, and only the cells that changed are written.
+// after an event was handled, and only the cells that changed are written. An App may also
+// provide `bool ViewChanged() const`, false after an Update that changed nothing View draws
+// (an idle timer tick): such an event alone draws no frame.
 //
 // A run command still running when the loop ends is abandoned on its worker thread (see
 // WorkerPool): it must own what it uses, and its event is dropped. A run command that
@@ -53,6 +56,7 @@ class Program {
   std::optional<std::string> loop();
   std::optional<std::string> handleReady(SessionInput input);
   void handle(Event event);
+  bool viewChanged() const;
   void start(const Cmd<Event>& cmd);
   void startRun(typename Cmd<Event>::Task task);
   std::optional<Clock::time_point> nextWake() const;
@@ -130,8 +134,19 @@ std::optional<std::string> Program<App>::handleReady(SessionInput input) {
 
 template <class App>
 void Program<App>::handle(Event event) {
-  dirty_ = true;
   start(app_.Update(std::move(event)));
+  dirty_ = dirty_ || viewChanged();
+}
+
+template <class App>
+bool Program<App>::viewChanged() const {
+  if constexpr (requires(const App& app) {
+                  { app.ViewChanged() } -> std::convertible_to<bool>;
+                }) {
+    return app_.ViewChanged();
+  } else {
+    return true;
+  }
 }
 
 template <class App>

@@ -140,10 +140,14 @@ class ProgramTest : public ::testing::Test {
     return o;
   }
 
-  void start(FakeApp& app, ProgramOptions o) {
-    program_ = std::thread([this, &app, o] { result_ = Program<FakeApp>(app, o).run(); });
+  template <class App>
+  void start(App& app, ProgramOptions o) {
+    program_ = std::thread([this, &app, o] { result_ = Program<App>(app, o).run(); });
   }
-  void start(FakeApp& app) { start(app, options()); }
+  template <class App>
+  void start(App& app) {
+    start(app, options());
+  }
 
   std::optional<std::string> finish() {
     program_.join();
@@ -336,6 +340,36 @@ TEST_F(ProgramTest, EventsReadyTogetherShareOneView) {
   type("q");
   EXPECT_EQ(finish(), std::nullopt);
   EXPECT_EQ(app.views(), 1);
+}
+
+// Tells the runtime that its ticks change nothing on screen.
+class QuietTicksApp : public FakeApp {
+ public:
+  Cmd<Event> Update(Event event) {
+    quiet_ = std::holds_alternative<Tick>(event);
+    return FakeApp::Update(std::move(event));
+  }
+  bool ViewChanged() const { return !quiet_; }
+
+ private:
+  bool quiet_ = false;
+};
+
+TEST_F(ProgramTest, EventsThatChangeNothingDrawnDrawNoFrame) {
+  QuietTicksApp app;
+  auto tick = [](int n) { return C::after(1ms, [n](auto) { return Event(Tick{n}); }); };
+  app.init = [&] { return tick(1); };
+  app.script = [&](const Event& e) {
+    const Tick* t = std::get_if<Tick>(&e);
+    if (!t) return C();
+    return t->n < 20 ? tick(t->n + 1) : C::after(1ms, [](auto) { return Event(Done{1}); });
+  };
+  start(app);
+  ASSERT_TRUE(eventually([&] { return app.saw("done:1"); }));
+  ASSERT_TRUE(eventually([&] { return app.views() >= 2; }));
+  type("q");
+  EXPECT_EQ(finish(), std::nullopt);
+  EXPECT_EQ(app.views(), 2);  // for the size and for Done
 }
 
 TEST_F(ProgramTest, ViewWaitsForTheFrameInterval) {
