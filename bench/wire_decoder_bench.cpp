@@ -8,6 +8,7 @@
 
 #include "protocol/encoder.hpp"
 #include "protocol/stream_decoder.hpp"
+#include "ratio_reporter.hpp"
 
 namespace {
 
@@ -109,4 +110,10 @@ BENCHMARK(nlohmannAlone);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The target: the incremental reader keeps at least 0.8 of the throughput of the parser alone.
+int main(int argc, char** argv) {
+  return plumo::bench::runWithRatios(
+      argc, argv,
+      {{"wire decoding, incremental reader / nlohmann::json alone (bytes per second)",
+        "incrementalReader", "nlohmannAlone", true}});
+}

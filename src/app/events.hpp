@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 #include <variant>
+#include <vector>
 
 #include "protocol/message.hpp"
 #include "tui/cmd.hpp"
@@ -21,6 +22,9 @@ class Connection;
 struct serverMsg {
   protocol::Message msg;
   std::shared_ptr<Connection> source;
+  // Messages that were already queued behind `msg` when it was taken, in order: a burst is
+  // handled back to back and drawn once.
+  std::vector<protocol::Message> more = {};
 };
 
 // Timer events carry the time their timer fired; no handler reads it.

@@ -6,6 +6,9 @@ namespace plumo {
 
 namespace {
 
+// At most a full inbound queue's worth, so that keys typed during a burst wait for no more.
+constexpr std::size_t kQueuedBatch = 64;
+
 protocol::Message disconnectedMessage() {
   protocol::Message msg;
   msg.Type = "disconnected";
@@ -17,8 +20,15 @@ protocol::Message disconnectedMessage() {
 Cmd Model::waitForServer(std::shared_ptr<Connection> c) const {
   return Cmd::run([c = std::move(c)]() -> Event {
     if (!c) return serverMsg{disconnectedMessage(), nullptr};
-    if (std::optional<protocol::Message> msg = c->next()) return serverMsg{std::move(*msg), c};
-    return serverMsg{disconnectedMessage(), c};
+    std::optional<protocol::Message> msg = c->next();
+    if (!msg) return serverMsg{disconnectedMessage(), c};
+    serverMsg event{std::move(*msg), c};
+    while (event.more.size() < kQueuedBatch) {
+      std::optional<protocol::Message> queued = c->nextWithin(std::chrono::milliseconds(0));
+      if (!queued) break;
+      event.more.push_back(std::move(*queued));
+    }
+    return event;
   });
 }
 
@@ -35,7 +45,14 @@ Cmd Model::onServerMessage(const serverMsg& event) {
   logf("[client] serverMsg type={}", text::quote(event.msg.Type));
   const std::shared_ptr<Connection> before = conn;
   const bool wasReconnecting = reconnecting;
-  Cmd handled = handleServer(event.msg);
+  std::vector<Cmd> cmds{handleServer(event.msg)};
+  // The messages queued behind it, for as long as the connection they came from is in use.
+  for (const protocol::Message& next : event.more) {
+    if (conn != event.source) break;
+    logf("[client] serverMsg type={}", text::quote(next.Type));
+    cmds.push_back(handleServer(next));
+  }
+  Cmd handled = Cmd::batch(std::move(cmds));
   // Only the start of a reconnection arms the first tick; each tick arms the next, so a
   // second chain would run the countdown twice as fast.
   if (reconnecting && !wasReconnecting && !conn) {
