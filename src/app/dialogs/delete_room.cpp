@@ -11,6 +11,17 @@ namespace plumo {
 namespace {
 
 constexpr int64_t kDeleteListRows = 15;
+constexpr int64_t kMinDeleteListRows = 2;
+// Lines of the dialog besides its rows: border, padding, title, note, range line, error line,
+// help line and the blank lines between them.
+constexpr int64_t kDeleteDialogLines = 15;
+
+// Fifteen rows at most, fewer on a terminal too short for them, so that the range line and
+// the help line stay on the screen.
+int64_t deleteListRows(int64_t terminalHeight) {
+  if (terminalHeight <= 0) return kDeleteListRows;
+  return std::clamp(terminalHeight - kDeleteDialogLines, kMinDeleteListRows, kDeleteListRows);
+}
 
 }  // namespace
 
@@ -26,14 +37,13 @@ std::vector<store::RoomEntry> Model::ownedRoomsList() const {
 Cmd Model::handleDeleteRoomKey(const tui::KeyEvent& key) {
   const std::string& k = key.name;
   const auto n = static_cast<int64_t>(myRoomsList.size());
+  const int64_t rows = deleteListRows(height);
   if (k == "up" || isCommandKey(k, 'k')) {
     if (myRoomsIdx > 0) --myRoomsIdx;
     if (myRoomsIdx < myRoomsScroll) myRoomsScroll = myRoomsIdx;
   } else if (k == "down" || isCommandKey(k, 'j')) {
     if (myRoomsIdx < n - 1) ++myRoomsIdx;
-    if (myRoomsIdx >= myRoomsScroll + kDeleteListRows) {
-      myRoomsScroll = myRoomsIdx - (kDeleteListRows - 1);
-    }
+    if (myRoomsIdx >= myRoomsScroll + rows) myRoomsScroll = myRoomsIdx - (rows - 1);
   } else if (k == "esc") {
     md = modeNone;
     modalErr.clear();
@@ -79,14 +89,15 @@ std::string Model::viewDeleteRoomModal() const {
     content += styleHelp.render("  (нет комнат для удаления)") + "\n";
   } else {
     const int64_t first = std::clamp<int64_t>(myRoomsScroll, 0, n - 1);
-    const int64_t end = std::min(first + kDeleteListRows, n);
+    const int64_t rows = deleteListRows(height);
+    const int64_t end = std::min(first + rows, n);
     const tui::Style selected = tui::Style().foreground(colAccent).bold();
     for (int64_t i = first; i < end; ++i) {
       const std::string& name = myRoomsList[static_cast<std::size_t>(i)].Name;
       content += i == myRoomsIdx ? selected.render("> " + name) : "  " + name;
       content += "  " + styleHelp.render("(админ)") + "\n";
     }
-    if (n > kDeleteListRows) {
+    if (n > rows) {
       content += "\n" + styleHelp.render(fmt::format("  {}–{} из {}", first + 1, end, n));
     }
   }

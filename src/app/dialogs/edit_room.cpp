@@ -1,5 +1,3 @@
-#include <algorithm>
-
 #include "app/input_field.hpp"
 #include "app/model.hpp"
 #include "app/text_field.hpp"
@@ -16,7 +14,6 @@ namespace {
 constexpr std::size_t kRoomNameLimit = 50;
 constexpr std::size_t kMinRoomPassword = 4;
 constexpr int kFieldWidth = 40;
-constexpr std::size_t kMinDialogLines = 8;
 
 bool isCursorKey(std::string_view k) {
   return k == "left" || k == "right" || k == "home" || k == "end" || k == "backspace" ||
@@ -115,12 +112,9 @@ std::string Model::viewEditRoomModal() const {
               "\n\n" +
               styleHelp.render("Enter — сохранить, пустое поле = снять пароль, Esc — назад");
   }
+  // The field's four lines already give the dialog its least height of eight lines.
   content += "\n";
   if (!modalErr.empty()) content += "\n" + styleError.render(modalErr);
-  for (auto lines = std::count(content.begin(), content.end(), '\n') + 1;
-       lines < static_cast<std::ptrdiff_t>(kMinDialogLines); ++lines) {
-    content += "\n";
-  }
   return styleBorder.padding(2, 4).render(content);
 }
 

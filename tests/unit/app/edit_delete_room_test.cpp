@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "chat_fixture.hpp"
@@ -295,6 +296,16 @@ TEST_F(RoomEditingTest, DeleteListScrollsWithinFifteenRows) {
   EXPECT_EQ(model.myRoomsScroll, 0);
   press("x");
   EXPECT_EQ(model.md, modeDeleteRoom);
+
+  // On 80 x 24 fewer rows fit; the range and help lines stay on the screen.
+  model.Update(tui::WindowSizeEvent{80, 24});
+  shown = screen();
+  EXPECT_NE(shown.find("1–9 из 16"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Esc  — отмена"), std::string::npos) << shown;
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 23) << shown;
+  for (int i = 0; i < 9; ++i) press("down");
+  EXPECT_EQ(model.myRoomsScroll, 1);
+  EXPECT_NE(screen().find("> room10"), std::string::npos) << screen();
   press("esc");
   EXPECT_EQ(model.md, modeNone);
 }
