@@ -130,6 +130,7 @@ struct Session::Impl {
   VTermScreen* screen = nullptr;
   bool altScreen = false;
   bool altScreenEntered = false;
+  bool cursorVisible = true;
 
   ~Impl() {
     if (vt) vterm_free(vt);
@@ -140,6 +141,8 @@ struct Session::Impl {
     if (prop == VTERM_PROP_ALTSCREEN) {
       impl->altScreen = value->boolean != 0;
       impl->altScreenEntered = impl->altScreenEntered || impl->altScreen;
+    } else if (prop == VTERM_PROP_CURSORVISIBLE) {
+      impl->cursorVisible = value->boolean != 0;
     }
     return 1;
   }
@@ -378,6 +381,9 @@ bool Session::altScreen() const {
 }
 bool Session::altScreenEverEntered() const {
   return impl_->altScreenEntered;
+}
+bool Session::cursorVisible() const {
+  return impl_->cursorVisible;
 }
 
 std::string Session::row(int index) const {

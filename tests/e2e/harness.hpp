@@ -87,6 +87,7 @@ class Session {
   Position cursor() const;
   bool altScreen() const;
   bool altScreenEverEntered() const;
+  bool cursorVisible() const;
 
   // Everything the program wrote, and how much.
   const std::string& output() const { return output_; }
@@ -96,6 +97,8 @@ class Session {
   // behind once it has exited (the harness keeps its own handle on the terminal until then).
   std::optional<termios> terminalModes() const;
 
+  // The program's process id (it leads its own session and process group).
+  pid_t pid() const { return pid_; }
   const std::filesystem::path& tmpDir() const { return tmpDir_; }
   const std::filesystem::path& homeDir() const { return homeDir_; }
 

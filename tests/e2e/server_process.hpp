@@ -38,8 +38,11 @@ struct TempDir {
 // is read from the start-up line. Its standard input is a pipe for operator commands.
 class ServerProcess {
  public:
-  explicit ServerProcess(const std::filesystem::path& root)
-      : data_(root / "server-data"), log_(root / "server.log") {
+  // `port` 0 lets the system pick one; a given port lets a server come back where it was.
+  explicit ServerProcess(const std::filesystem::path& root, int port = 0)
+      : data_(root / "server-data"),
+        log_(root / "server.log"),
+        listen_("127.0.0.1:" + std::to_string(port)) {
     int console[2] = {-1, -1};
     const bool piped = ::pipe2(console, O_CLOEXEC) == 0;
     pid_ = ::fork();
@@ -49,7 +52,7 @@ class ServerProcess {
       ::dup2(in, STDIN_FILENO);
       ::dup2(out, STDOUT_FILENO);
       ::dup2(out, STDERR_FILENO);
-      ::execl(PLUMO_SERVER_BINARY, PLUMO_SERVER_BINARY, "-addr", "127.0.0.1:0", "-data",
+      ::execl(PLUMO_SERVER_BINARY, PLUMO_SERVER_BINARY, "-addr", listen_.c_str(), "-data",
               data_.c_str(), "-cert", PLUMO_DEV_CERT, "-key", PLUMO_DEV_KEY, nullptr);
       ::_exit(127);
     }
@@ -76,6 +79,14 @@ class ServerProcess {
 
   int port() const { return port_; }
   std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+  // Ends the server the way a crash would: SIGKILL, no goodbye to its clients. The data
+  // folder stays for a server started again on the same root and port.
+  void crash() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
   std::string log() const { return readFile(log_); }
   std::string outbox() const { return readFile(data_ / "outbox.log"); }
   // An operator command line ("close ROOM", "open ROOM") on the server's standard input.
@@ -88,6 +99,7 @@ class ServerProcess {
  private:
   std::filesystem::path data_;
   std::filesystem::path log_;
+  std::string listen_;
   pid_t pid_ = -1;
   int port_ = 0;
   int console_ = -1;
