@@ -45,6 +45,18 @@ bench: bootstrap
 	@cmake --build $(RELEASE) --target benchmarks -j $(JOBS)
 	@bench/run_all.sh $(RELEASE)
 
+# Kill-and-restart cycles of the server under one client, in the sanitizer build (each cycle
+# waits out the client's ten-second countdown); not part of `make test`.
+SOAK_CYCLES ?= 50
+.PHONY: soak
+soak: bootstrap
+	@cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLUMO_SANITIZE=ON >/dev/null
+	@cmake --build $(ASAN) --target e2e_fault_restart_test -j $(JOBS)
+	@PLUMO_RESTART_CYCLES=$(SOAK_CYCLES) ASAN_OPTIONS=detect_leaks=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/integration/keyring/lsan.supp:fast_unwind_on_malloc=0 \
+	  dbus-run-session -- sh tests/integration/keyring/with_keyring.sh \
+	    $(ASAN)/tests/e2e/e2e_fault_restart_test
+
 # The server runs in the background on run/server-data (its log in run/server.log) for as long
 # as the client runs, and is stopped however the client ends.
 run: release
