@@ -170,10 +170,15 @@ void ChatService::setRoomPassword(const ClientPtr& client, const RoomRecord& roo
   if (!store_.setRoomPassword(room.id, hash)) {
     return refuse(*client, "internal", "Не удалось сохранить пароль комнаты");
   }
-  notice(
-      *client,
-      hash.empty() ? notices::roomPasswordCleared(room.name) : notices::roomPasswordSet(room.name),
-      room.name);
+  // Every member hears of it: clients drop or mark the room's remembered password.
+  std::vector<ClientPtr> audience = onlineMembersOf(room.id);
+  if (std::find(audience.begin(), audience.end(), client) == audience.end()) {
+    audience.push_back(client);
+  }
+  sendAll(audience, Message{.Type = "system",
+                            .Room = room.name,
+                            .Text = hash.empty() ? notices::roomPasswordCleared(room.name)
+                                                 : notices::roomPasswordSet(room.name)});
 }
 
 void ChatService::handleDeleteRoom(const ClientPtr& client, Message& msg) {

@@ -131,9 +131,13 @@ TEST_F(RoomsTest, EditingARoom) {
     EXPECT_EQ(renamed.Room, "Новая");
   }
   owner.send(Message{.Type = "edit_room", .Room = "Новая", .NewPassword = "секрет"});
-  EXPECT_EQ(owner.expect("system").Text, "пароль комнаты \"Новая\" обновлён");
+  for (ScriptedClient* member : {&owner, &guest}) {
+    EXPECT_EQ(member->skipTo("system").Text, "пароль комнаты \"Новая\" обновлён");
+  }
   owner.send(Message{.Type = "edit_room", .Room = "Новая", .ClearPassword = true});
-  EXPECT_EQ(owner.expect("system").Text, "пароль комнаты \"Новая\" снят");
+  for (ScriptedClient* member : {&owner, &guest}) {
+    EXPECT_EQ(member->skipTo("system").Text, "пароль комнаты \"Новая\" снят");
+  }
 
   guest.send(Message{.Type = "edit_room", .Room = "Новая", .NewName = "Моя"});
   EXPECT_FALSE(guest.expect("error").Text.empty());
