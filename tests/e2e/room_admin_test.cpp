@@ -163,7 +163,8 @@ TEST_F(RoomAdmin, OwnerRenamesProtectsAndDeletesARoom) {
   EXPECT_TRUE(alice->waitForText(renamed, kServerTimeout)) << alice->screenText();
   EXPECT_TRUE(bob->waitForText(renamed, kServerTimeout)) << bob->screenText();
 
-  // A password: too short first, then set; the other user's browser sees the room protected.
+  // A password: too short first, then set; the other member hears of it and the browser shows
+  // the room protected.
   // The list is edited once the server's answer has brought the new name into it.
   ASSERT_TRUE(pressButton(*alice, "Мои комнаты"));
   ASSERT_TRUE(alice->waitFor(
@@ -181,6 +182,8 @@ TEST_F(RoomAdmin, OwnerRenamesProtectsAndDeletesARoom) {
   alice->press("enter");
   EXPECT_TRUE(alice->waitForText("пароль комнаты \"go\" обновлён", kServerTimeout))
       << alice->screenText();
+  EXPECT_TRUE(bob->waitForText("пароль комнаты \"go\" обновлён", kServerTimeout))
+      << bob->screenText();
   ASSERT_TRUE(pressButton(*bob, "Войти в комнату"));
   EXPECT_TRUE(bob->waitFor([&] { return statusInBrowser(*bob, "go") == "пароль"; }, kServerTimeout))
       << bob->screenText();
@@ -194,6 +197,8 @@ TEST_F(RoomAdmin, OwnerRenamesProtectsAndDeletesARoom) {
   alice->press("enter");
   EXPECT_TRUE(alice->waitForText("пароль комнаты \"go\" снят", kServerTimeout))
       << alice->screenText();
+  EXPECT_TRUE(bob->waitForText("пароль комнаты \"go\" снят", kServerTimeout))
+      << bob->screenText();
   ASSERT_TRUE(pressButton(*bob, "Войти в комнату"));
   EXPECT_TRUE(
       bob->waitFor([&] { return statusInBrowser(*bob, "go") == "открыта"; }, kServerTimeout))
