@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <regex>
 #include <set>
@@ -268,6 +269,8 @@ bool chatPhases(bool idle, bool burst) {
 
 int main(int argc, char** argv) {
   using namespace plumo::bench;
+  // Each figure shows as soon as it is measured, also when the output goes to a file.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   // The flooder's connection logs every message it reads; nobody needs those lines here.
   plumo::openLogFile("/dev/null");
   std::set<std::string> wanted(argv + 1, argv + argc);
