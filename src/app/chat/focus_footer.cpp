@@ -75,6 +75,11 @@ Cmd Model::activateFooter() {
       myRoomsList = history ? history->MyRoomsList() : std::vector<store::RoomEntry>{};
       myRoomsIdx = myRoomsScroll = 0;
       modalErr.clear();
+      // A question or prompt left open when the dialog was closed from outside (a kick,
+      // leaving the chat) must not greet the next opening: Enter would delete that room.
+      confirmDeleteRoom.clear();
+      myRoomsPassMode = false;
+      myRoomsPassVal.clear();
       listRequest.Type = "list_my_rooms";
       break;
     case btnAddRoom:

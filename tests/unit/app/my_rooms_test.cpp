@@ -308,6 +308,20 @@ TEST_F(MyRoomsTest, DeletingAnOwnRoomAsksFirst) {
   EXPECT_EQ(model.md, modeNone) << "deleting the last room closes the dialog";
 }
 
+TEST_F(MyRoomsTest, ReopeningForgetsAQuestionLeftOpen) {
+  open({{"Chess", true}});
+  press("d");
+  model.myRoomsPassMode = true;
+  model.myRoomsPassVal = "typed";
+  model.md = modeNone;  // closed from outside, e.g. by a kick
+  open({{"Chess", true}});
+  EXPECT_EQ(model.confirmDeleteRoom, "");
+  EXPECT_FALSE(model.myRoomsPassMode);
+  EXPECT_EQ(model.myRoomsPassVal, "");
+  press("enter");
+  for (const auto& sent : conn->sent) EXPECT_NE(sent.Type, "delete_room");
+}
+
 TEST_F(MyRoomsTest, EnterJoinsTheSelectedRoom) {
   open({{"Chess", false, "pw1234", true}, {"Go"}, {"Here"}});
   press("enter");
