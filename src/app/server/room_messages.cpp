@@ -215,6 +215,9 @@ void Model::onRoomSystemNotice(const protocol::Message& msg) {
   if (t.find("вы вошли в комнату") != std::string::npos ||
       t.find("вы уже в комнате") != std::string::npos) {
     const std::string room = roomNamedBy(msg);
+    // A join sent from the my-rooms password prompt has done its work once it is answered.
+    const bool enteredFromMyRooms =
+        md == modeMyRooms && !room.empty() && text::equalFold(room, pendingRoom);
     if (!room.empty()) {
       currentRoom = room;
       pendingRoom.clear();
@@ -229,6 +232,10 @@ void Model::onRoomSystemNotice(const protocol::Message& msg) {
       roomBrowserErr.clear();
       roomBrowserPassMode = false;
       roomBrowserPass.clear();
+    }
+    if (enteredFromMyRooms) {
+      md = modeNone;
+      modalErr.clear();
     }
   }
 }

@@ -411,6 +411,17 @@ TEST_F(MyRoomsTest, AProtectedRoomWithoutPasswordAsksForIt) {
   EXPECT_EQ(model.myRoomsPassVal, "");
   EXPECT_EQ(model.md, modeMyRooms);
   EXPECT_TRUE(shows(" Мои комнаты"));
+
+  // The right password: the entry closes the list.
+  press("enter");
+  ASSERT_TRUE(model.myRoomsPassMode);
+  typeText("pw1234");
+  press("enter");
+  protocol::Message entered = message("system");
+  entered.Text = "вы вошли в комнату \"Vault\"";
+  model.Update(serverMsg{entered, conn});
+  EXPECT_EQ(model.currentRoom, "Vault");
+  EXPECT_EQ(model.md, modeNone);
 }
 
 TEST_F(MyRoomsTest, EveryListKeyIsLogged) {
