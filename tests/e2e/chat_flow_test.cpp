@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "plumo_session.hpp"
+#include "registered_client.hpp"
 #include "server_process.hpp"
 
 namespace plumo::e2e {
@@ -21,52 +22,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kStartTimeout = 20s;
-constexpr auto kServerTimeout = 20s;
 constexpr std::string_view kRoomPassword = "pw1234";
 
-class ChatFlow : public ::testing::Test {
+class ChatFlow : public ServerScenario {
  protected:
-  void SetUp() override {
-    ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr)
-        << "needs a session bus with a keyring: run it through with_keyring.sh";
-    ASSERT_FALSE(root_.path.empty());
-    server_ = std::make_unique<ServerProcess>(root_.path);
-    ASSERT_NE(server_->port(), 0) << server_->log();
-  }
-
-  // A client on a 100x40 terminal with a profile folder of its own, registered as `login`
-  // and left on the chat screen with the footer focused.
-  std::unique_ptr<Session> registered(std::string_view login, std::string_view display) {
-    std::string error;
-    auto s = Session::start(
-        {.program = PLUMO_BINARY,
-         .args = {"-profile-dir", (root_.path / std::string(login)).string(), "-addr",
-                  server_->address()},
-         .rows = 40,
-         .cols = 100,
-         .env = {{"DBUS_SESSION_BUS_ADDRESS", std::getenv("DBUS_SESSION_BUS_ADDRESS")}}},
-        &error);
-    EXPECT_TRUE(s) << error;
-    if (!s) return s;
-    EXPECT_TRUE(s->waitForText("Регистрация", kStartTimeout)) << s->screenText();
-    s->press("enter");
-    EXPECT_TRUE(s->waitForText("Пароль сохраняется только при сохранении настроек."));
-    s->type(login);
-    s->press("down");
-    s->type(display);
-    s->press("down");
-    s->type(std::string(login) + "@example.com");
-    s->press("down");
-    for (int i = 0; i < 64; ++i) s->press("backspace");
-    s->type(server_->address());
-    s->press("down");
-    s->type("secret1");
-    s->press("enter");
-    EXPECT_TRUE(s->waitForText("Привет, " + std::string(display) + "!", kServerTimeout))
-        << s->screenText();
-    return s;
-  }
+  ChatFlow() : ServerScenario("plumo-chat") {}
 
   static void send(Session& s, std::string_view text) {
     s.type(text);
@@ -79,9 +39,6 @@ class ChatFlow : public ::testing::Test {
     }
     return "";
   }
-
-  TempDir root_{"plumo-chat"};
-  std::unique_ptr<ServerProcess> server_;
 };
 
 TEST_F(ChatFlow, TwoUsersInAProtectedRoom) {

@@ -1,7 +1,6 @@
 #pragma once
 
-// The client as the fault scenarios drive it: started on a 100x40 terminal with a profile
-// folder of its own and the test's keyring, registered through the settings form, and put
+// The client as the fault scenarios drive it: registered (registered_client.hpp) and put
 // into a room it creates. Needs a session bus with a keyring (with_keyring.sh).
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -15,6 +14,7 @@
 
 #include "net/conn.hpp"
 #include "plumo_session.hpp"
+#include "registered_client.hpp"
 #include "scripted_peer.hpp"
 #include "server_process.hpp"
 
@@ -22,69 +22,13 @@ namespace plumo::e2e {
 
 using namespace std::chrono_literals;
 
-inline constexpr auto kStartTimeout = 20s;
-// Dialling, bcrypt on both sides and the keyring under the sanitizers take their time.
-inline constexpr auto kServerTimeout = 20s;
 // The client waits 10 s before each attempt to reconnect; the attempt itself and the login
 // that follows get the rest.
 inline constexpr auto kReconnectTimeout = 40s;
 
-inline constexpr std::string_view kPassword = "secret1";
 inline constexpr std::string_view kLossLine = "[-] Соединение потеряно.";
 inline constexpr std::string_view kCountdown = "Попытка соединения через";
 inline constexpr std::string_view kRestored = "[+] Соединение восстановлено.";
-
-inline std::unique_ptr<Session> startClient(const std::filesystem::path& profileDir,
-                                            std::string_view address) {
-  const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  EXPECT_NE(bus, nullptr) << "needs a session bus with a keyring: run it through with_keyring.sh";
-  std::string error;
-  auto s =
-      Session::start({.program = PLUMO_BINARY,
-                      .args = {"-profile-dir", profileDir.string(), "-addr", std::string(address)},
-                      .rows = 40,
-                      .cols = 100,
-                      .env = {{"DBUS_SESSION_BUS_ADDRESS", bus ? bus : ""}}},
-                     &error);
-  EXPECT_TRUE(s) << error;
-  return s;
-}
-
-// From the first start's menu: the registration form filled in and sent. The answer is the
-// caller's to wait for.
-inline void submitRegistration(Session& s, std::string_view login, std::string_view display,
-                               std::string_view address) {
-  ASSERT_TRUE(s.waitForText("Регистрация", kStartTimeout)) << s.screenText();
-  s.press("enter");
-  ASSERT_TRUE(s.waitForText("Пароль сохраняется только при сохранении настроек."))
-      << s.screenText();
-  s.type(login);
-  s.press("down");
-  s.type(display);
-  s.press("down");
-  s.type(std::string(login) + "@example.com");
-  s.press("down");
-  for (int i = 0; i < 64; ++i) s.press("backspace");  // the form starts from the built-in address
-  s.type(address);
-  s.press("down");
-  s.type(kPassword);
-  s.press("enter");
-}
-
-inline std::string greeting(std::string_view display) {
-  return "Привет, " + std::string(display) + "!";
-}
-
-// A client registered as `login` and left on the chat screen with the footer focused.
-inline std::unique_ptr<Session> registeredClient(const std::filesystem::path& profileDir,
-                                                 std::string_view address, std::string_view login,
-                                                 std::string_view display) {
-  auto s = startClient(profileDir, address);
-  if (!s) return s;
-  submitRegistration(*s, login, display, address);
-  EXPECT_TRUE(s->waitForText(greeting(display), kServerTimeout)) << s->screenText();
-  return s;
-}
 
 // From the chat screen with the footer focused, `stepsRight` buttons left of "Добавить
 // комнату" (two from the first): creates `room` (protected when `password` is not empty),

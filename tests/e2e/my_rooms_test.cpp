@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include "plumo_session.hpp"
+#include "registered_client.hpp"
 #include "server_process.hpp"
 
 namespace plumo::e2e {
@@ -13,50 +14,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kStartTimeout = 20s;
-constexpr auto kServerTimeout = 20s;
-
-class MyRoomsFlow : public ::testing::Test {
+class MyRoomsFlow : public ServerScenario {
  protected:
-  void SetUp() override {
-    ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr)
-        << "needs a session bus with a keyring: run it through with_keyring.sh";
-    ASSERT_FALSE(root_.path.empty());
-    server_ = std::make_unique<ServerProcess>(root_.path);
-    ASSERT_NE(server_->port(), 0) << server_->log();
-  }
+  MyRoomsFlow() : ServerScenario("plumo-my-rooms") {}
 
-  // A client on an 80x24 terminal, registered as `login` and left on the chat screen with
-  // the footer focused on its first button.
+  // Both clients on an 80x24 terminal.
   std::unique_ptr<Session> registered(std::string_view login, std::string_view display) {
-    std::string error;
-    auto s = Session::start(
-        {.program = PLUMO_BINARY,
-         .args = {"-profile-dir", (root_.path / std::string(login)).string(), "-addr",
-                  server_->address()},
-         .rows = 24,
-         .cols = 80,
-         .env = {{"DBUS_SESSION_BUS_ADDRESS", std::getenv("DBUS_SESSION_BUS_ADDRESS")}}},
-        &error);
-    EXPECT_TRUE(s) << error;
-    if (!s) return s;
-    EXPECT_TRUE(s->waitForText("Регистрация", kStartTimeout)) << s->screenText();
-    s->press("enter");
-    EXPECT_TRUE(s->waitForText("Сервер")) << s->screenText();
-    s->type(login);
-    s->press("down");
-    s->type(display);
-    s->press("down");
-    s->type(std::string(login) + "@example.com");
-    s->press("down");
-    for (int i = 0; i < 64; ++i) s->press("backspace");
-    s->type(server_->address());
-    s->press("down");
-    s->type("secret1");
-    s->press("enter");
-    EXPECT_TRUE(s->waitForText("Привет, " + std::string(display) + "!", kServerTimeout))
-        << s->screenText();
-    return s;
+    return ServerScenario::registered(login, display, {.rows = 24, .cols = 80});
   }
 
   // The my-rooms table: only it has a rights column.
@@ -64,9 +28,6 @@ class MyRoomsFlow : public ::testing::Test {
     s.press("enter");
     return s.waitForText("Права", kServerTimeout);
   }
-
-  TempDir root_{"plumo-my-rooms"};
-  std::unique_ptr<ServerProcess> server_;
 };
 
 TEST_F(MyRoomsFlow, OwnerDeletesARoomAfterTheQuestion) {

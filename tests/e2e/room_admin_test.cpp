@@ -8,6 +8,7 @@
 #include <string>
 
 #include "plumo_session.hpp"
+#include "registered_client.hpp"
 #include "server_process.hpp"
 
 namespace plumo::e2e {
@@ -15,53 +16,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kStartTimeout = 20s;
-constexpr auto kServerTimeout = 20s;
 constexpr int kActiveButtonBackground = 212;
 constexpr int kFooterRows = 4;
 
-class RoomAdmin : public ::testing::Test {
+class RoomAdmin : public ServerScenario {
  protected:
-  void SetUp() override {
-    ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr)
-        << "needs a session bus with a keyring: run it through with_keyring.sh";
-    ASSERT_FALSE(root_.path.empty());
-    server_ = std::make_unique<ServerProcess>(root_.path);
-    ASSERT_NE(server_->port(), 0) << server_->log();
-  }
-
-  // A client on a 100x40 terminal with a profile folder of its own, registered as `login`
-  // and left on the chat screen with the footer focused.
-  std::unique_ptr<Session> registered(std::string_view login, std::string_view display) {
-    std::string error;
-    auto s = Session::start(
-        {.program = PLUMO_BINARY,
-         .args = {"-profile-dir", (root_.path / std::string(login)).string(), "-addr",
-                  server_->address()},
-         .rows = 40,
-         .cols = 100,
-         .env = {{"DBUS_SESSION_BUS_ADDRESS", std::getenv("DBUS_SESSION_BUS_ADDRESS")}}},
-        &error);
-    EXPECT_TRUE(s) << error;
-    if (!s) return s;
-    EXPECT_TRUE(s->waitForText("Регистрация", kStartTimeout)) << s->screenText();
-    s->press("enter");
-    EXPECT_TRUE(s->waitForText("Пароль сохраняется только при сохранении настроек."));
-    s->type(login);
-    s->press("down");
-    s->type(display);
-    s->press("down");
-    s->type(std::string(login) + "@example.com");
-    s->press("down");
-    for (int i = 0; i < 64; ++i) s->press("backspace");
-    s->type(server_->address());
-    s->press("down");
-    s->type("secret1");
-    s->press("enter");
-    EXPECT_TRUE(s->waitForText("Привет, " + std::string(display) + "!", kServerTimeout))
-        << s->screenText();
-    return s;
-  }
+  RoomAdmin() : ServerScenario("plumo-room-admin") {}
 
   // The text of the highlighted footer button.
   static std::string activeButton(const Session& s) {
@@ -131,9 +91,6 @@ class RoomAdmin : public ::testing::Test {
     }
     return "";
   }
-
-  TempDir root_{"plumo-room-admin"};
-  std::unique_ptr<ServerProcess> server_;
 };
 
 TEST_F(RoomAdmin, OwnerRenamesProtectsAndDeletesARoom) {
@@ -197,8 +154,7 @@ TEST_F(RoomAdmin, OwnerRenamesProtectsAndDeletesARoom) {
   alice->press("enter");
   EXPECT_TRUE(alice->waitForText("пароль комнаты \"go\" снят", kServerTimeout))
       << alice->screenText();
-  EXPECT_TRUE(bob->waitForText("пароль комнаты \"go\" снят", kServerTimeout))
-      << bob->screenText();
+  EXPECT_TRUE(bob->waitForText("пароль комнаты \"go\" снят", kServerTimeout)) << bob->screenText();
   ASSERT_TRUE(pressButton(*bob, "Войти в комнату"));
   EXPECT_TRUE(
       bob->waitFor([&] { return statusInBrowser(*bob, "go") == "открыта"; }, kServerTimeout))
