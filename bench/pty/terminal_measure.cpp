@@ -33,6 +33,7 @@ constexpr int kStartupRuns = 20;
 constexpr auto kIdlePeriod = 10s;
 constexpr std::int64_t kBurst = 20'000;
 constexpr std::int64_t kLongHistory = 100'000;
+constexpr std::int64_t kFillStep = 500;
 constexpr int kRows = 50;
 constexpr int kCols = 120;
 constexpr std::string_view kRoom = "flood";
@@ -161,7 +162,7 @@ bool idleChat(Session& client) {
 // Floods [first, first + count) and waits until the client shows the last one. Gives the
 // seconds from the first send to the last message on screen.
 std::optional<double> flood(Session& client, Flooder& flooder, std::int64_t first,
-                            std::int64_t count) {
+                            std::int64_t count, bool report = true) {
   const std::optional<pid_t> clientPid = childNamed("plumo");
   const std::optional<pid_t> serverPid = childNamed("plumo-server");
   auto cpuOf = [](std::optional<pid_t> pid) {
@@ -187,6 +188,7 @@ std::optional<double> flood(Session& client, Flooder& flooder, std::int64_t firs
                client.screenText());
     return std::nullopt;
   }
+  if (!report) return std::chrono::duration<double>(end - start).count();
   fmt::print(
       "  the sender was done after {:.2f} s; CPU used meanwhile: client {:.2f} s, server {:.2f} "
       "s\n",
@@ -239,8 +241,13 @@ bool burstAndMemory(const e2e::ServerProcess& server, Session& client) {
   fmt::print("burst: all {} in the list, in order: {}\n", kBurst, ordered ? "yes" : "NO");
   if (!ordered) return false;
 
-  seconds = flood(client, *flooder, kBurst + 1, kLongHistory - kBurst);
-  if (!seconds) return false;
+  // The long history only has to be there, so it is sent in steps the client keeps up with:
+  // on a machine busy with other work a single flood of 80,000 can leave the client more than
+  // plumo-server's per-client queue behind, and the server then drops it.
+  for (std::int64_t first = kBurst + 1; first <= kLongHistory; first += kFillStep) {
+    const std::int64_t count = std::min(kFillStep, kLongHistory - first + 1);
+    if (!flood(client, *flooder, first, count, false)) return false;
+  }
   std::optional<pid_t> pid = childNamed("plumo");
   std::optional<Memory> mem = pid ? memory(*pid) : std::nullopt;
   if (!mem) return false;
