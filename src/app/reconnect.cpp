@@ -1,5 +1,6 @@
 #include "app/chat/message_text.hpp"
 #include "app/model.hpp"
+#include "app/requests.hpp"
 #include "app/theme.hpp"
 #include "fmt/format.h"
 
@@ -52,11 +53,7 @@ Cmd Model::tryReconnect() {
 
   conn = std::move(dialed.conn);
   leaving = false;
-  protocol::Message loginMsg;
-  loginMsg.Type = "login";
-  loginMsg.Login = login;
-  loginMsg.Password = reconnectPass;
-  Send(conn, loginMsg);
+  Send(conn, loginRequest(login, reconnectPass));
   reconnecting = false;
   reconnectMsgIdx = 0;
   reconnectSec = 0;

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "app/model.hpp"
+#include "app/requests.hpp"
 #include "platform/log.hpp"
 #include "text/case.hpp"
 #include "text/quote.hpp"
@@ -65,10 +66,7 @@ Cmd Model::doLogin(std::string loginName, std::string password, std::string serv
   }
   const bool sameAsProfile = profile && text::equalFold(profile->Login, loginName);
   display = sameAsProfile ? profile->DisplayName : "";
-  protocol::Message request;
-  request.Type = "login";
-  request.Login = loginName;
-  request.Password = password;
+  const protocol::Message request = loginRequest(loginName, password);
   return openSession(std::move(dialed.conn), std::move(loginName), std::move(password),
                      std::move(serverAddr), request);
 }

@@ -2,6 +2,7 @@
 
 #include "app/input_field.hpp"
 #include "app/model.hpp"
+#include "app/requests.hpp"
 #include "app/theme.hpp"
 #include "store/bcrypt.hpp"
 #include "text/trim.hpp"
@@ -58,11 +59,7 @@ Cmd Model::submitChangePassword() {
     if (services_.profiles) {
       history = std::make_shared<store::History>(store::loadHistory(*services_.profiles, login));
     }
-    protocol::Message loginMsg;
-    loginMsg.Type = "login";
-    loginMsg.Login = loginName;
-    loginMsg.Password = oldPass;
-    Send(conn, loginMsg);
+    Send(conn, loginRequest(loginName, oldPass));
     std::this_thread::sleep_for(kLoginPause);
   }
   protocol::Message change;

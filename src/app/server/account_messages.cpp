@@ -2,6 +2,7 @@
 
 #include "app/chat/message_text.hpp"
 #include "app/model.hpp"
+#include "app/requests.hpp"
 #include "app/theme.hpp"
 #include "platform/log.hpp"
 #include "store/bcrypt.hpp"
@@ -231,10 +232,7 @@ void Model::handleRegisterFail(const protocol::Message& msg) {
     return;
   }
   conn = std::move(dialed.conn);
-  protocol::Message loginMsg = typed("login");
-  loginMsg.Login = login;
-  loginMsg.Password = reconnectPass;
-  Send(conn, loginMsg);
+  Send(conn, loginRequest(login, reconnectPass));
 }
 
 void Model::handleDisconnected() {
