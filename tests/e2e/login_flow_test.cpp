@@ -13,32 +13,22 @@
 #include <thread>
 
 #include "plumo_session.hpp"
+#include "registered_client.hpp"
 #include "server_process.hpp"
 
 namespace plumo::e2e {
 namespace {
 
-constexpr auto kStartTimeout = std::chrono::seconds(20);
-// Dialing, bcrypt on both sides and the keyring under the sanitizers take their time.
-constexpr auto kServerTimeout = std::chrono::seconds(20);
-
 constexpr std::string_view kLogin = "alice";
 constexpr std::string_view kDisplay = "Алиса";
 constexpr std::string_view kEmail = "alice@example.com";
-constexpr std::string_view kPassword = "secret1";
 constexpr std::string_view kGreeting = "Привет, Алиса!";
 constexpr std::string_view kLoginFail =
     "Неверный логин или пароль. Проверьте раскладку и Caps Lock.";
 
-class LoginFlow : public ::testing::Test {
+class LoginFlow : public ServerScenario {
  protected:
-  void SetUp() override {
-    ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr)
-        << "needs a session bus with a keyring: run it through with_keyring.sh";
-    ASSERT_FALSE(root_.path.empty());
-    server_ = std::make_unique<ServerProcess>(root_.path);
-    ASSERT_NE(server_->port(), 0) << server_->log();
-  }
+  LoginFlow() : ServerScenario("plumo-flow") {}
 
   std::filesystem::path profileDir() const { return root_.path / "profiles"; }
 
@@ -118,9 +108,6 @@ class LoginFlow : public ::testing::Test {
   std::string profileFileText() const {
     return readFile(profileDir() / ("profile_" + std::string(kLogin) + ".json"));
   }
-
-  TempDir root_{"plumo-flow"};
-  std::unique_ptr<ServerProcess> server_;
 };
 
 TEST_F(LoginFlow, RegistersThenLogsInAgainWithTheStoredPassword) {
