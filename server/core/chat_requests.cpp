@@ -12,6 +12,9 @@ using protocol::Message;
 namespace {
 
 constexpr int kMaxHistoryPage = 50;
+// Clients send a typing notice on every key and show one for 3 s: passing on one a second
+// keeps the sign alive for the others at a fraction of the traffic.
+constexpr auto kTypingInterval = std::chrono::seconds(1);
 
 std::string nowRfc3339() {
   const std::time_t now = std::time(nullptr);
@@ -80,10 +83,13 @@ void ChatService::handleDirectMsg(const ClientPtr& client, Message& msg) {
 }
 
 // A typing notice is not a request: one for a room the sender is not in is dropped quietly
-// rather than answered on every key press.
+// rather than answered on every key press; so are those that come sooner than the interval.
 void ChatService::handleTyping(const ClientPtr& client, Message& msg) {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - client->typingForwardedAt < kTypingInterval) return;
   const auto room = store_.roomByName(text::trimSpace(msg.Room));
   if (!room || client->roomId != room->id) return;
+  client->typingForwardedAt = now;
   std::vector<ClientPtr> others = presentIn(room->id);
   std::erase(others, client);
   sendAll(others, Message{.Type = "typing", .From = client->login, .Room = room->name});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,6 +24,7 @@ struct Client {
   std::string display;
   RoomId roomId = 0;  // the room the user is in now; 0 for none
   int unansweredPings = 0;
+  std::chrono::steady_clock::time_point typingForwardedAt{};
   // Set while a newer login of the same user waits to learn whether this session is alive.
   std::function<void()> onPong;
   bool gone = false;  // disconnected: work that finishes later leaves it alone

@@ -136,8 +136,7 @@ void Server::Impl::accept() {
     // Chat messages are small and wanted at once: no waiting to fill a segment.
     asio::error_code ignored;
     socket.set_option(asio::ip::tcp::no_delay(true), ignored);
-    auto session =
-        std::make_shared<TlsSession>(std::move(socket), tls, *service, config.outgoingLimit);
+    auto session = std::make_shared<TlsSession>(std::move(socket), tls, *service, config.session);
     std::erase_if(sessions, [](const auto& weak) { return weak.expired(); });
     sessions.push_back(session);
     session->start();

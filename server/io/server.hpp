@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "io/session_limits.hpp"
+
 namespace plumo::server {
 
 struct ServerConfig {
@@ -15,7 +17,7 @@ struct ServerConfig {
   std::string keyFile{};
   std::chrono::milliseconds pingInterval{30000};
   std::chrono::milliseconds takeoverWait{2000};
-  std::size_t outgoingLimit = 1024;  // messages queued for one client before it is dropped
+  SessionLimits session{};
 };
 
 // The chat server: a TLS listener (TLS 1.2 or later) whose sessions, timers and chat rules all

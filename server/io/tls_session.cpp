@@ -26,11 +26,11 @@ std::string describe(const asio::ip::tcp::socket& socket) {
 }  // namespace
 
 TlsSession::TlsSession(asio::ip::tcp::socket socket, asio::ssl::context& tls, ChatService& service,
-                       std::size_t outgoingLimit)
+                       const SessionLimits& limits)
     : stream_(std::move(socket), tls),
       timer_(stream_.get_executor()),
       service_(service),
-      outgoingLimit_(outgoingLimit),
+      limits_(limits),
       peer_(describe(stream_.next_layer())) {}
 
 void TlsSession::start() {
@@ -77,12 +77,16 @@ void TlsSession::onRead(const asio::error_code& error, std::size_t bytes) {
 }
 
 void TlsSession::dispatch() {
-  while (!held_ && !hangingUp_ && !closed_) {
+  for (int handled = 0; !held_ && !hangingUp_ && !closed_; ++handled) {
+    // Resumed by onWrite once the client has read enough.
+    if (backedUp()) return;
+    if (handled == limits_.requestsPerTurn) return scheduleDispatch();
     auto msg = decoder_.next();
     if (!msg) break;
     service_.receive(client_, std::move(*msg));
   }
-  if (!held_ && !hangingUp_ && !closed_ && decoder_.error()) {
+  if (held_ || hangingUp_ || closed_) return;
+  if (decoder_.error()) {
     serverLogf("[session] {} unreadable input: {}", peer_, *decoder_.error());
     deliver(std::make_shared<const std::string>(
         protocol::encode(protocol::Message{.Type = "error",
@@ -93,19 +97,30 @@ void TlsSession::dispatch() {
   read();
 }
 
+// Later on the loop, after what other clients have waiting; one pending turn at a time.
+void TlsSession::scheduleDispatch() {
+  if (dispatchScheduled_) return;
+  dispatchScheduled_ = true;
+  asio::post(stream_.get_executor(), [self = shared_from_this()] {
+    self->dispatchScheduled_ = false;
+    self->dispatch();
+  });
+}
+
 void TlsSession::holdInput(bool held) {
   held_ = held;
-  if (!held) asio::post(stream_.get_executor(), [self = shared_from_this()] { self->dispatch(); });
+  if (!held) scheduleDispatch();
 }
 
 void TlsSession::deliver(std::shared_ptr<const std::string> frame) {
   if (closed_ || hangingUp_) return;
-  if (outgoing_.size() >= outgoingLimit_) {
-    serverLogf("[session] {} reads too slowly: {} messages waiting, disconnecting", peer_,
-               outgoing_.size());
+  if (queuedBytes_ + frame->size() > limits_.outputDropBytes) {
+    serverLogf("[session] {} reads too slowly: {} bytes waiting, disconnecting", peer_,
+               queuedBytes_);
     disconnect();
     return;
   }
+  queuedBytes_ += frame->size();
   outgoing_.push_back(std::move(frame));
   write();
 }
@@ -125,7 +140,10 @@ void TlsSession::onWrite(const asio::error_code& error) {
     closeSocket();
     return;
   }
+  const bool wasBackedUp = backedUp();
+  queuedBytes_ -= outgoing_.front()->size();
   outgoing_.pop_front();
+  if (wasBackedUp && !backedUp()) scheduleDispatch();
   if (!outgoing_.empty()) return write();
   if (hangingUp_) closeGracefully();
 }

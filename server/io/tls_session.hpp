@@ -12,16 +12,19 @@
 
 #include "core/chat_service.hpp"
 #include "core/transport.hpp"
+#include "io/session_limits.hpp"
 #include "protocol/stream_decoder.hpp"
 
 namespace plumo::server {
 
 // One client's TLS connection, run on the network thread: reads and decodes its messages for
-// the chat rules and writes what they send through a bounded queue.
+// the chat rules and writes what they send through a queue bounded in bytes. A few requests are
+// handled per turn of the loop, and none while the client's unread output is large, so that
+// one client can neither starve the others nor fill the server's memory with answers.
 class TlsSession final : public Transport, public std::enable_shared_from_this<TlsSession> {
  public:
   TlsSession(asio::ip::tcp::socket socket, asio::ssl::context& tls, ChatService& service,
-             std::size_t outgoingLimit);
+             const SessionLimits& limits);
 
   // Completes the TLS handshake (within a time limit), then serves the client.
   void start();
@@ -36,6 +39,8 @@ class TlsSession final : public Transport, public std::enable_shared_from_this<T
   void read();
   void onRead(const asio::error_code& error, std::size_t bytes);
   void dispatch();
+  void scheduleDispatch();
+  bool backedUp() const { return queuedBytes_ > limits_.outputPauseBytes; }
   void write();
   void onWrite(const asio::error_code& error);
   void closeGracefully();
@@ -45,14 +50,16 @@ class TlsSession final : public Transport, public std::enable_shared_from_this<T
   asio::ssl::stream<asio::ip::tcp::socket> stream_;
   asio::steady_timer timer_;
   ChatService& service_;
-  std::size_t outgoingLimit_;
+  const SessionLimits limits_;
   std::string peer_;
   ClientPtr client_;
   protocol::StreamDecoder decoder_;
   std::array<char, 64 * 1024> buffer_{};
   std::deque<std::shared_ptr<const std::string>> outgoing_;
+  std::size_t queuedBytes_ = 0;
   bool reading_ = false;
   bool writing_ = false;
+  bool dispatchScheduled_ = false;
   bool held_ = false;
   bool hangingUp_ = false;
   bool closed_ = false;

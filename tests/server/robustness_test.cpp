@@ -42,7 +42,8 @@ TEST(RobustnessTest, ASessionThatStopsAnsweringPingsIsClosed) {
 }
 
 TEST(RobustnessTest, AClientThatDoesNotReadIsDroppedWithoutHoldingUpTheOthers) {
-  TestServer server{ServerConfig{.outgoingLimit = 8}};
+  TestServer server{
+      ServerConfig{.session = {.outputPauseBytes = 64 * 1024, .outputDropBytes = 512 * 1024}}};
   ScriptedClient writer(server.address());
   ScriptedClient reader(server.address());
   writer.signUp("anna");

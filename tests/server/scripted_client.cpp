@@ -183,4 +183,16 @@ std::string RawTlsClient::readToEnd() {
   return received;
 }
 
+std::string RawTlsClient::readUntil(std::string_view needle) {
+  std::string received;
+  char buf[16384];
+  int got = 0;
+  while ((got = SSL_read(tls_->ssl, buf, sizeof buf)) > 0) {
+    const std::size_t from = received.size() > needle.size() ? received.size() - needle.size() : 0;
+    received.append(buf, got);
+    if (received.find(needle, from) != std::string::npos) break;
+  }
+  return received;
+}
+
 }  // namespace plumo::server::testing

@@ -73,6 +73,8 @@ class RawTlsClient {
   void write(std::string_view bytes);
   // Everything the server sends until it closes the connection (or a bounded wait ends).
   std::string readToEnd();
+  // What the server sends up to and including `needle` (or until a bounded wait ends).
+  std::string readUntil(std::string_view needle);
 
  private:
   struct Tls;
