@@ -212,7 +212,7 @@ class Model {
   void appendSystemLine(std::string_view text);
   void syncViewportForceBottom();
 
-  // Chat screen (chat/, server/room_messages.cpp, dialogs/): message list and paging.
+  // Chat screen (chat/, server_messages/room_messages.cpp, dialogs/): message list and paging.
   void clearMessages();  // lines and ids together
   std::string renderHistoryLine(const protocol::Message& msg) const;
   void requestMoreHistory();
@@ -296,7 +296,7 @@ class Model {
   std::string viewMenu() const;
 
   // Account screens and login (screens/login.cpp, screens/settings*.cpp,
-  // screens/password*.cpp, server/account_messages.cpp, server/wait.cpp).
+  // screens/password*.cpp, server_messages/account_messages.cpp, server_messages/wait.cpp).
   Cmd waitForServer(std::shared_ptr<Connection> c) const;
   Cmd tryAutoLogin();
   Cmd doLogin(std::string loginName, std::string password, std::string serverAddr);
