@@ -9,6 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "app/dialogs/admin.hpp"
+#include "app/dialogs/create_room.hpp"
+#include "app/dialogs/dialog.hpp"
+#include "app/dialogs/edit_room.hpp"
+#include "app/dialogs/join_room.hpp"
+#include "app/dialogs/my_rooms.hpp"
+#include "app/dialogs/room_browser.hpp"
 #include "app/events.hpp"
 #include "app/room_info.hpp"
 #include "app/services.hpp"
@@ -25,18 +32,6 @@ enum Screen : int {
   screenSettings = 2,
   screenAskPassword = 3,
   screenForgotPassword = 4,
-};
-
-enum Mode : int {
-  modeNone = 0,
-  modeCreateRoom = 1,
-  modeJoinRoom = 2,
-  modeDeleteRoom = 3,
-  modeHelp = 4,
-  modeMyRooms = 5,
-  modeEditRoom = 6,
-  modeAdmin = 7,
-  modeRoomBrowser = 8,
 };
 
 enum Focus : int { focusInput = 0, focusFooter = 1, focusMembers = 2 };
@@ -162,38 +157,14 @@ class Model {
   int64_t reconnectMsgIdx = 0;
   int64_t reconnectSec = 0;
 
-  // Dialogs.
+  // Dialogs: the error line of whichever is open, and the state of each (dialogs/).
   std::string modalErr;
-  std::array<std::string, 2> modalInputs;  // create-room form: name, password
-  int64_t modalIdx = 0;
-  int64_t modalCursor = 0;
-  std::string joinRoom;
-  std::string joinPass;
-  int64_t joinField = 0;
-  std::vector<store::RoomEntry> myRoomsList;
-  int64_t myRoomsIdx = 0;
-  int64_t myRoomsScroll = 0;
-  std::string confirmDeleteRoom;
-  std::string myRoomsPassRoom;
-  std::string myRoomsPassVal;
-  bool myRoomsPassMode = false;
-  std::string editRoomName;
-  std::string editRoomPass;
-  std::string editRoomMode;
-  int64_t editCursor = 0;
-  std::vector<protocol::Member> adminUsers;
-  std::vector<protocol::Member> adminBans;
-  int64_t adminIdx = 0;
-  std::string adminMode;
-  std::vector<protocol::RoomInfo> roomBrowserList;
-  std::vector<protocol::RoomInfo> roomBrowserFiltered;
-  int64_t roomBrowserIdx = 0;
-  int64_t roomBrowserScroll = 0;
-  int64_t roomBrowserFocus = 0;
-  std::string roomBrowserQuery;
-  std::string roomBrowserPass;
-  std::string roomBrowserErr;
-  bool roomBrowserPassMode = false;
+  CreateRoomState createForm;
+  JoinRoomState joinForm;
+  MyRoomsState myRooms;
+  EditRoomState editRoom;
+  AdminState admin;
+  RoomBrowserState roomBrowser;
 
   // Operations shared by several screens.
   void layout();
@@ -227,7 +198,6 @@ class Model {
   void onHistory(const protocol::Message& msg);
   void onTyping(const protocol::Message& msg);
   void onKicked(const protocol::Message& msg);
-  void onAdminBans(const protocol::Message& msg);
   void onRoomClosed(const protocol::Message& msg, bool closed);
   void onRoomDeleted(const protocol::Message& msg);
   void onRoomRenamed(const protocol::Message& msg);
@@ -241,7 +211,6 @@ class Model {
   std::string viewInput() const;
   std::string viewRightPanel() const;
   std::string viewFooter() const;
-  std::string viewHelpModal() const;
   std::string overlay(std::string_view dialog) const;
   void cycleFocus(int dir);
   void moveFooter(int dir);
@@ -255,41 +224,80 @@ class Model {
   void sendInput();
   Cmd startDirectToMember();
   void pasteIntoInput();
-  void openAdminDialog();
-  void openRoomBrowser();
-  void openCreateRoomForm();
   void leaveChat();
 
-  // Room dialogs: create and join forms, room browser.
+  // Each dialog over the chat screen: its opener, keys, view and its reactions to the
+  // server's answers, in its own file under dialogs/. dialogs/dialog.cpp routes keys and
+  // drawing to the open one.
+
+  // Create-room form (dialogs/create_room.cpp).
+  void openCreateRoomForm();
   Cmd handleModalKey(const tui::KeyEvent& key);
   void insertIntoModal(int fieldIdx, std::string_view text);
   void submitModal();
   std::string viewFormModal(std::string_view title) const;
+  std::string viewCreateRoomModal() const;
+
+  // Join-room form (dialogs/join_room.cpp): opened when the server refuses the pending join
+  // for a reason the user can correct.
+  void openJoinFormForPendingRoom(std::string error, int64_t field);
   Cmd handleJoinRoomKey(const tui::KeyEvent& key);
   void submitJoinRoom();
   std::string viewJoinRoomModal() const;
+
+  // Room browser (dialogs/room_browser.cpp).
+  void openRoomBrowser();
   void applyRoomBrowserFilter();
   Cmd handleRoomBrowserKey(const tui::KeyEvent& key);
   void tryRoomBrowserEnter();
   std::string viewRoomBrowserModal() const;
+  // Takes the server's room list while the browser is open; false when it is not.
+  bool roomBrowserOnRooms(const protocol::Message& msg);
+  void roomBrowserOnRoomEntered();
 
-  // Room dialogs: edit and delete a room, room administration.
+  // My-rooms list and its password prompt (dialogs/my_rooms.cpp, dialogs/my_rooms_view.cpp).
+  void openMyRooms();
+  // The prompt's keys while it is open, the list's otherwise; the same for drawing.
+  Cmd handleMyRoomsDialogKey(const tui::KeyEvent& key);
+  std::string viewMyRoomsDialog() const;
+  Cmd handleMyRoomsKey(const tui::KeyEvent& key);
+  Cmd handleMyRoomsPassKey(const tui::KeyEvent& key);
+  std::string viewMyRoomsModal() const;
+  std::string viewMyRoomsPassModal() const;
+  // The remembered rooms again, into the rows; the selection is left as it is.
+  void reloadMyRoomsList();
+  void myRoomsOnRooms();
+  void myRoomsOnRoomEntered(const std::string& room);
+  // Asks again for the password of the join the list sent; false when the list sent none.
+  bool myRoomsOnWrongPassword();
+
+  // Edit-room dialog (dialogs/edit_room.cpp), opened from the my-rooms list on its selected
+  // row.
+  void openEditRoom(bool rename);
   Cmd handleEditRoomKey(const tui::KeyEvent& key);
   void submitEditRoom();
   std::string viewEditRoomModal() const;
+
+  // Delete-room list (dialogs/delete_room.cpp).
+  void openDeleteRoomList();
   // The remembered rooms the user owns, in the order of the remembered-room list.
   std::vector<store::RoomEntry> ownedRoomsList() const;
   Cmd handleDeleteRoomKey(const tui::KeyEvent& key);
   void deleteSelectedRoom();
   std::string viewDeleteRoomModal() const;
+  void deleteListOnRooms();
+
+  // Room administration (dialogs/admin.cpp).
+  void openAdminDialog();
   Cmd handleAdminKey(const tui::KeyEvent& key);
   std::string viewAdminModal() const;
+  void adminOnMembers(const protocol::Message& msg);
+  void onAdminBans(const protocol::Message& msg);
 
-  // Room dialogs: the my-rooms list and its password prompt.
-  Cmd handleMyRoomsKey(const tui::KeyEvent& key);
-  Cmd handleMyRoomsPassKey(const tui::KeyEvent& key);
-  std::string viewMyRoomsModal() const;
-  std::string viewMyRoomsPassModal() const;
+  // Help window (dialogs/help.cpp).
+  void openHelp();
+  Cmd handleHelpKey(const tui::KeyEvent& key);
+  std::string viewHelpModal() const;
 
   // Main menu.
   Cmd handleMenuKey(const tui::KeyEvent& key);
@@ -337,7 +345,6 @@ class Model {
   Cmd onServerMessage(const serverMsg& event);
   void handlePing();
   void handleError(const protocol::Message& msg);
-  void openJoinFormForPendingRoom(std::string error, int64_t field);
   Cmd handleLoginOk(const protocol::Message& msg);
   void updateProfileAfterLogin(const protocol::Message& msg, bool hasLocalProfile);
   void rememberServerRooms(const protocol::Message& msg);

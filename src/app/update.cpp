@@ -57,36 +57,14 @@ Cmd Model::onInputBlink(const tui::TextAreaBlink& blink) {
 }
 
 Cmd Model::handleKey(const tui::KeyEvent& key) {
-  if (md == modeHelp) {
-    if (key.name == "esc" || key.name == "enter") md = modeNone;
-    return Cmd();
-  }
-  switch (md) {
-    case modeCreateRoom:
-      return handleModalKey(key);
-    case modeJoinRoom:
-      return handleJoinRoomKey(key);
-    case modeMyRooms:
-      return myRoomsPassMode ? handleMyRoomsPassKey(key) : handleMyRoomsKey(key);
-    case modeRoomBrowser:
-      return handleRoomBrowserKey(key);
-    case modeEditRoom:
-      return handleEditRoomKey(key);
-    case modeDeleteRoom:
-      return handleDeleteRoomKey(key);
-    case modeAdmin:
-      return handleAdminKey(key);
-    default:
-      break;
+  if (const std::optional<DialogHandlers> dialog = dialogHandlers(md)) {
+    return (this->*dialog->handleKey)(key);
   }
   switch (scr) {
     case screenMenu:
       return handleMenuKey(key);
     case screenChat:
-      if (md == modeNone) return handleChatKey(key);
-      // A dialog without keys of its own yet still closes on Esc.
-      if (key.name == "esc") md = modeNone;
-      return Cmd();
+      return handleChatKey(key);
     case screenSettings:
       return handleSettingsKey(key);
     case screenAskPassword:

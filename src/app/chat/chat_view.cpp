@@ -22,29 +22,6 @@ constexpr std::array<std::string_view, 7> footerLabels = {
 constexpr std::array<std::string_view, kTypingSpinnerFrames> typingSpinner = {".  ", ".. ", "...",
                                                                               " ..", "  .", "   "};
 
-constexpr std::string_view kHelpText =
-    "Команды и горячие клавиши:\n"
-    "\n"
-    "  Tab              переключение между полем ввода и кнопками\n"
-    "  ←/→              выбор кнопки (когда фокус на панели кнопок)\n"
-    "  Enter            отправить сообщение или активировать кнопку\n"
-    "  PageUp/PageDown  прокрутка истории чата\n"
-    "  Home / End       в начало / в конец истории\n"
-    "  ↑ / ↓            прокрутка по строке (вне поля ввода)\n"
-    "  Esc              закрыть окно\n"
-    "\n"
-    "Кнопки:\n"
-    "  Войти в комнату   ввести имя и пароль комнаты\n"
-    "  Мои комнаты       список ваших комнат (Enter — войти)\n"
-    "  Добавить комнату  создать новую (вы станете админом)\n"
-    "  Удалить комнату   список ваших комнат (Enter — удалить)\n"
-    "  Помощь            эта справка\n"
-    "  Выход             вернуться в главное меню\n"
-    "\n"
-    "Сброс профиля: в Настройках очистите поле «Логин» и сохраните (Enter).\n"
-    "\n"
-    "Нажмите Enter или Esc, чтобы закрыть.";
-
 std::string repeat(std::string_view s, int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out += s;
@@ -83,28 +60,8 @@ std::string Model::overlay(std::string_view dialog) const {
 }
 
 std::string Model::viewChat() const {
-  switch (md) {
-    case modeCreateRoom:
-      return overlay(viewFormModal("Создать комнату"));
-    case modeJoinRoom:
-      return overlay(viewJoinRoomModal());
-    case modeMyRooms:
-      return overlay(myRoomsPassMode ? viewMyRoomsPassModal() : viewMyRoomsModal());
-    case modeHelp:
-      return overlay(viewHelpModal());
-    case modeRoomBrowser:
-      return overlay(viewRoomBrowserModal());
-    case modeEditRoom:
-      return overlay(viewEditRoomModal());
-    case modeDeleteRoom:
-      return overlay(viewDeleteRoomModal());
-    case modeAdmin:
-      return overlay(viewAdminModal());
-    case modeNone:
-      break;
-    default:
-      // The room-management dialogs draw themselves once they exist; until then an empty frame.
-      return overlay(styleBorder.width(40).height(5).render(""));
+  if (const std::optional<DialogHandlers> dialog = dialogHandlers(md)) {
+    return overlay((this->*dialog->view)());
   }
   const std::string top = tui::joinHorizontal(tui::kTop, {viewMessages(), viewRightPanel()});
   return tui::joinVertical(tui::kLeft, {top, viewInput(), viewFooter()});
@@ -210,10 +167,6 @@ std::string Model::viewFooter() const {
     helpLine = tui::truncate(helpLine, static_cast<int>(width) - 1);
   }
   return buttonLine + "\n\n" + helpLine;
-}
-
-std::string Model::viewHelpModal() const {
-  return styleBorder.padding(2, 4).render(kHelpText);
 }
 
 }  // namespace plumo

@@ -64,69 +64,29 @@ Cmd Model::activateFooter() {
     addLine(styleError.render("[!] Нет соединения с сервером"), 0);
     return Cmd();
   }
-  protocol::Message listRequest;
   switch (footerIdx) {
     case btnJoinRoom:
       openRoomBrowser();
-      listRequest.Type = "list_rooms";
       break;
     case btnMyRooms:
-      md = modeMyRooms;
-      myRoomsList = history ? history->MyRoomsList() : std::vector<store::RoomEntry>{};
-      myRoomsIdx = myRoomsScroll = 0;
-      modalErr.clear();
-      // A question or prompt left open when the dialog was closed from outside (a kick,
-      // leaving the chat) must not greet the next opening: Enter would delete that room.
-      confirmDeleteRoom.clear();
-      myRoomsPassMode = false;
-      myRoomsPassVal.clear();
-      listRequest.Type = "list_my_rooms";
+      openMyRooms();
       break;
     case btnAddRoom:
       openCreateRoomForm();
       break;
     case btnDeleteRoom:
-      md = modeDeleteRoom;
-      myRoomsList.clear();
-      if (history) {
-        for (const store::RoomEntry& e : history->MyRoomsList()) {
-          if (e.IsAdmin) myRoomsList.push_back(e);
-        }
-      }
-      myRoomsIdx = myRoomsScroll = 0;
-      modalErr.clear();
-      listRequest.Type = "list_my_rooms";
+      openDeleteRoomList();
       break;
     case btnAdmin:
       openAdminDialog();
       break;
     case btnHelp:
-      md = modeHelp;
+      openHelp();
       break;
     case btnExit:
       break;
   }
-  if (!listRequest.Type.empty() && Alive(conn)) Send(conn, listRequest);
   return Cmd();
-}
-
-void Model::openRoomBrowser() {
-  md = modeRoomBrowser;
-  roomBrowserList.clear();
-  roomBrowserFiltered.clear();
-  roomBrowserIdx = roomBrowserScroll = roomBrowserFocus = 0;
-  roomBrowserQuery.clear();
-  roomBrowserErr.clear();
-  roomBrowserPass.clear();
-  roomBrowserPassMode = false;
-}
-
-void Model::openCreateRoomForm() {
-  md = modeCreateRoom;
-  modalInputs = {};
-  modalIdx = 0;
-  modalCursor = 0;
-  modalErr.clear();
 }
 
 // Owner names are display names: the room's owner is compared with the user's display name.

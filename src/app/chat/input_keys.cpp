@@ -159,17 +159,4 @@ void Model::pasteIntoInput() {
   input.insertString(pasted);  // the widget cuts it to the room left under its limit
 }
 
-void Model::openAdminDialog() {
-  const roomInfo* room = currentRoomInfo();
-  if (!room || !isAdminOfCurrentRoom()) {
-    addLine(styleError.render("[!] Админка доступна только владельцу"), 0);
-    return;
-  }
-  md = modeAdmin;
-  adminMode = "users";
-  adminIdx = 0;
-  adminBans.clear();
-  adminUsers = room->MemberList;
-}
-
 }  // namespace plumo

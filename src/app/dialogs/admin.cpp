@@ -31,19 +31,20 @@ bool isActionKey(std::string_view k, char latin) {
 }
 
 const std::vector<protocol::Member>& shownList(const Model& m) {
-  return m.adminMode == "bans" ? m.adminBans : m.adminUsers;
+  return m.admin.adminMode == "bans" ? m.admin.adminBans : m.admin.adminUsers;
 }
 
 // The entry an action targets: the selected row of `list` while that list is shown and the
 // connection is alive; none otherwise, and then the action does nothing.
 const protocol::Member* selectedEntry(const Model& m, std::string_view list) {
-  const std::vector<protocol::Member>& shown = list == "bans" ? m.adminBans : m.adminUsers;
-  const bool listShown = list == "bans" ? m.adminMode == "bans" : m.adminMode != "bans";
-  if (!listShown || m.adminIdx < 0 || m.adminIdx >= static_cast<int64_t>(shown.size())) {
+  const AdminState& a = m.admin;
+  const std::vector<protocol::Member>& shown = list == "bans" ? a.adminBans : a.adminUsers;
+  const bool listShown = list == "bans" ? a.adminMode == "bans" : a.adminMode != "bans";
+  if (!listShown || a.adminIdx < 0 || a.adminIdx >= static_cast<int64_t>(shown.size())) {
     return nullptr;
   }
   if (!Alive(m.conn)) return nullptr;
-  return &shown[static_cast<std::size_t>(m.adminIdx)];
+  return &shown[static_cast<std::size_t>(a.adminIdx)];
 }
 
 void sendRequest(Model& m, std::string type, std::string target) {
@@ -101,28 +102,42 @@ void unbanSelected(Model& m) {
   const protocol::Member* target = selectedEntry(m, "bans");
   if (!target) return;
   sendRequest(m, "admin_unban", target->Login);
-  m.adminBans.erase(m.adminBans.begin() + m.adminIdx);
-  const auto n = static_cast<int64_t>(m.adminBans.size());
-  if (m.adminIdx >= n && m.adminIdx > 0) m.adminIdx = n - 1;
-  if (m.adminBans.empty()) {
-    m.adminMode = "users";
-    m.adminIdx = 0;
+  AdminState& a = m.admin;
+  a.adminBans.erase(a.adminBans.begin() + a.adminIdx);
+  const auto n = static_cast<int64_t>(a.adminBans.size());
+  if (a.adminIdx >= n && a.adminIdx > 0) a.adminIdx = n - 1;
+  if (a.adminBans.empty()) {
+    a.adminMode = "users";
+    a.adminIdx = 0;
   }
 }
 
 }  // namespace
 
+void Model::openAdminDialog() {
+  const roomInfo* room = currentRoomInfo();
+  if (!room || !isAdminOfCurrentRoom()) {
+    addLine(styleError.render("[!] Админка доступна только владельцу"), 0);
+    return;
+  }
+  md = modeAdmin;
+  admin.adminMode = "users";
+  admin.adminIdx = 0;
+  admin.adminBans.clear();
+  admin.adminUsers = room->MemberList;
+}
+
 Cmd Model::handleAdminKey(const tui::KeyEvent& key) {
   const std::string& k = key.name;
   if (k == "esc") {
     md = modeNone;
-    adminMode = "users";
-    adminBans.clear();
+    admin.adminMode = "users";
+    admin.adminBans.clear();
     modalErr.clear();
   } else if (k == "up") {
-    if (adminIdx > 0) --adminIdx;
+    if (admin.adminIdx > 0) --admin.adminIdx;
   } else if (k == "down") {
-    if (adminIdx < static_cast<int64_t>(shownList(*this).size()) - 1) ++adminIdx;
+    if (admin.adminIdx < static_cast<int64_t>(shownList(*this).size()) - 1) ++admin.adminIdx;
   } else if (isActionKey(k, 'k')) {
     actOnSelectedMember(*this, "admin_kick", "Нельзя кикнуть себя");
   } else if (isActionKey(k, 'b')) {
@@ -142,21 +157,23 @@ Cmd Model::handleAdminKey(const tui::KeyEvent& key) {
 std::string Model::viewAdminModal() const {
   const tui::Style selected = tui::Style().foreground(colAccent).bold();
   auto row = [&](std::size_t i, const protocol::Member& entry) {
-    const bool isSelected = static_cast<int64_t>(i) == adminIdx;
+    const bool isSelected = static_cast<int64_t>(i) == admin.adminIdx;
     return isSelected ? selected.render("> " + entry.Display) : "  " + entry.Display;
   };
   std::string content = styleTitle.render("Админка комнаты " + currentRoom) + "\n\n";
-  if (adminMode == "bans") {
+  if (admin.adminMode == "bans") {
     content += stylePanelTitle.render("Забаненные:") + "\n";
-    for (std::size_t i = 0; i < adminBans.size(); ++i) content += row(i, adminBans[i]) + "\n";
-    if (adminBans.empty()) content += styleHelp.render("  (никого)") + "\n";
+    for (std::size_t i = 0; i < admin.adminBans.size(); ++i) {
+      content += row(i, admin.adminBans[i]) + "\n";
+    }
+    if (admin.adminBans.empty()) content += styleHelp.render("  (никого)") + "\n";
     content += "\n" + styleKey.render("U") + styleHelp.render(" — разбан, ") +
                styleKey.render("L") + styleHelp.render(" — к участникам, ") +
                styleKey.render("Esc") + styleHelp.render(" — назад");
   } else {
     content += stylePanelTitle.render("Участники:") + "\n";
-    for (std::size_t i = 0; i < adminUsers.size(); ++i) {
-      const protocol::Member& m = adminUsers[i];
+    for (std::size_t i = 0; i < admin.adminUsers.size(); ++i) {
+      const protocol::Member& m = admin.adminUsers[i];
       content += row(i, m);
       if (text::equalFold(m.Login, login)) content += "  " + styleHelp.render("(вы)");
       if (m.IsOwner) {
@@ -181,6 +198,21 @@ std::string Model::viewAdminModal() const {
   }
   if (!modalErr.empty()) content += "\n\n" + styleError.render(modalErr);
   return styleBorder.padding(2, 4).render(content);
+}
+
+// The member list follows the server's while the dialog is open on the current room.
+void Model::adminOnMembers(const protocol::Message& msg) {
+  if (md != modeAdmin || !text::equalFold(msg.Room, currentRoom)) return;
+  admin.adminUsers = msg.MemberList;
+  const auto n = static_cast<int64_t>(admin.adminUsers.size());
+  if (admin.adminIdx >= n && admin.adminIdx > 0) admin.adminIdx = std::max<int64_t>(n - 1, 0);
+}
+
+// The ban list the L key asked for: the dialog shows it from its first row.
+void Model::onAdminBans(const protocol::Message& msg) {
+  admin.adminBans = msg.MemberList;
+  admin.adminMode = "bans";
+  admin.adminIdx = 0;
 }
 
 }  // namespace plumo

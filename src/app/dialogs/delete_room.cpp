@@ -25,6 +25,16 @@ int64_t deleteListRows(int64_t terminalHeight) {
 
 }  // namespace
 
+void Model::openDeleteRoomList() {
+  md = modeDeleteRoom;
+  myRooms.myRoomsList = ownedRoomsList();
+  myRooms.myRoomsIdx = myRooms.myRoomsScroll = 0;
+  modalErr.clear();
+  protocol::Message request;
+  request.Type = "list_my_rooms";
+  if (Alive(conn)) Send(conn, request);
+}
+
 std::vector<store::RoomEntry> Model::ownedRoomsList() const {
   std::vector<store::RoomEntry> owned;
   if (!history) return owned;
@@ -36,14 +46,15 @@ std::vector<store::RoomEntry> Model::ownedRoomsList() const {
 
 Cmd Model::handleDeleteRoomKey(const tui::KeyEvent& key) {
   const std::string& k = key.name;
-  const auto n = static_cast<int64_t>(myRoomsList.size());
+  MyRoomsState& s = myRooms;
+  const auto n = static_cast<int64_t>(s.myRoomsList.size());
   const int64_t rows = deleteListRows(height);
   if (k == "up" || isCommandKey(k, 'k')) {
-    if (myRoomsIdx > 0) --myRoomsIdx;
-    if (myRoomsIdx < myRoomsScroll) myRoomsScroll = myRoomsIdx;
+    if (s.myRoomsIdx > 0) --s.myRoomsIdx;
+    if (s.myRoomsIdx < s.myRoomsScroll) s.myRoomsScroll = s.myRoomsIdx;
   } else if (k == "down" || isCommandKey(k, 'j')) {
-    if (myRoomsIdx < n - 1) ++myRoomsIdx;
-    if (myRoomsIdx >= myRoomsScroll + rows) myRoomsScroll = myRoomsIdx - (rows - 1);
+    if (s.myRoomsIdx < n - 1) ++s.myRoomsIdx;
+    if (s.myRoomsIdx >= s.myRoomsScroll + rows) s.myRoomsScroll = s.myRoomsIdx - (rows - 1);
   } else if (k == "esc") {
     md = modeNone;
     modalErr.clear();
@@ -59,8 +70,9 @@ void Model::deleteSelectedRoom() {
     modalErr = "Нет соединения с сервером";
     return;
   }
-  if (myRoomsIdx < 0 || myRoomsIdx >= static_cast<int64_t>(myRoomsList.size())) return;
-  const store::RoomEntry entry = myRoomsList[static_cast<std::size_t>(myRoomsIdx)];
+  const store::RoomEntry* selected = myRooms.selected();
+  if (!selected) return;
+  const store::RoomEntry entry = *selected;
   if (!entry.IsAdmin) {
     modalErr = "Удалить можно только комнаты, где вы админ";
     return;
@@ -73,28 +85,30 @@ void Model::deleteSelectedRoom() {
   // The message list keeps its lines until the server's notice of the deletion arrives.
   if (text::equalFold(currentRoom, entry.Name)) currentRoom.clear();
   if (text::equalFold(pendingRoom, entry.Name)) pendingRoom.clear();
-  myRoomsList = ownedRoomsList();
-  const auto n = static_cast<int64_t>(myRoomsList.size());
-  if (myRoomsIdx >= n && myRoomsIdx > 0) myRoomsIdx = std::max<int64_t>(n - 1, 0);
-  if (myRoomsScroll > myRoomsIdx) myRoomsScroll = myRoomsIdx;
-  if (myRoomsList.empty()) md = modeNone;
+  myRooms.replaceRows(ownedRoomsList());
+  if (myRooms.myRoomsList.empty()) md = modeNone;
   modalErr.clear();
+}
+
+// The server's list of the user's rooms, once remembered.
+void Model::deleteListOnRooms() {
+  if (md == modeDeleteRoom) myRooms.replaceRows(ownedRoomsList());
 }
 
 std::string Model::viewDeleteRoomModal() const {
   std::string content = styleTitle.render("Удалить комнату") + "\n\n" +
                         styleHelp.render("Удалить можно только комнаты, где вы админ.") + "\n\n";
-  const auto n = static_cast<int64_t>(myRoomsList.size());
+  const auto n = static_cast<int64_t>(myRooms.myRoomsList.size());
   if (n == 0) {
     content += styleHelp.render("  (нет комнат для удаления)") + "\n";
   } else {
-    const int64_t first = std::clamp<int64_t>(myRoomsScroll, 0, n - 1);
+    const int64_t first = std::clamp<int64_t>(myRooms.myRoomsScroll, 0, n - 1);
     const int64_t rows = deleteListRows(height);
     const int64_t end = std::min(first + rows, n);
     const tui::Style selected = tui::Style().foreground(colAccent).bold();
     for (int64_t i = first; i < end; ++i) {
-      const std::string& name = myRoomsList[static_cast<std::size_t>(i)].Name;
-      content += i == myRoomsIdx ? selected.render("> " + name) : "  " + name;
+      const std::string& name = myRooms.myRoomsList[static_cast<std::size_t>(i)].Name;
+      content += i == myRooms.myRoomsIdx ? selected.render("> " + name) : "  " + name;
       content += "  " + styleHelp.render("(админ)") + "\n";
     }
     if (n > rows) {

@@ -22,12 +22,30 @@ bool isCursorKey(std::string_view k) {
 
 }  // namespace
 
-// The dialog edits the entry of `myRoomsList` at `myRoomsIdx`; the my-rooms list opens it in
-// rename mode (name and cursor filled in) or in password mode (both fields empty).
+// The dialog edits the selected row of the my-rooms list: in rename mode with the name and
+// the cursor after it filled in, in password mode with both fields empty. Only rooms the
+// user administers can be edited.
+void Model::openEditRoom(bool rename) {
+  const store::RoomEntry* room = myRooms.selected();
+  if (!room) return;
+  if (!room->IsAdmin) {
+    modalErr = rename ? "Редактировать можно только свои комнаты"
+                      : "Менять пароль можно только у своих комнат";
+    return;
+  }
+  md = modeEditRoom;
+  editRoom.editRoomMode = rename ? "rename" : "password";
+  editRoom.editRoomName = rename ? room->Name : "";
+  editRoom.editCursor = rename ? static_cast<int64_t>(text::codePointCount(room->Name)) : 0;
+  editRoom.editRoomPass.clear();
+  createForm.modalIdx = 0;
+  modalErr.clear();
+}
+
 Cmd Model::handleEditRoomKey(const tui::KeyEvent& key) {
   cursorVisible = true;
   const std::string& k = key.name;
-  const bool rename = editRoomMode == "rename";
+  const bool rename = editRoom.editRoomMode == "rename";
   if (k == "esc") {
     md = modeMyRooms;
     modalErr.clear();
@@ -36,21 +54,21 @@ Cmd Model::handleEditRoomKey(const tui::KeyEvent& key) {
   } else if (k == "ctrl+v") {
     // A paste is not held to the name's limit; the submit refuses a name that grew too long.
     if (rename) {
-      cursor_edit::insert(editRoomName, editCursor, readClipboard(), 0);
+      cursor_edit::insert(editRoom.editRoomName, editRoom.editCursor, readClipboard(), 0);
     } else {
-      append_edit::append(editRoomPass, readClipboard(), std::nullopt);
+      append_edit::append(editRoom.editRoomPass, readClipboard(), std::nullopt);
     }
   } else if (isCursorKey(k)) {
     if (rename) {
-      cursor_edit::applyKey(editRoomName, editCursor, k, true);
+      cursor_edit::applyKey(editRoom.editRoomName, editRoom.editCursor, k, true);
     } else if (k == "backspace") {
-      append_edit::backspace(editRoomPass);
+      append_edit::backspace(editRoom.editRoomPass);
     }
   } else if (auto [typed, ok] = isRuneInput(key); ok) {
     if (rename) {
-      cursor_edit::insert(editRoomName, editCursor, typed, kRoomNameLimit);
+      cursor_edit::insert(editRoom.editRoomName, editRoom.editCursor, typed, kRoomNameLimit);
     } else {
-      append_edit::append(editRoomPass, typed, std::nullopt);
+      append_edit::append(editRoom.editRoomPass, typed, std::nullopt);
     }
   }
   return Cmd();
@@ -61,12 +79,13 @@ void Model::submitEditRoom() {
     modalErr = "Нет соединения с сервером";
     return;
   }
-  if (myRoomsIdx < 0 || myRoomsIdx >= static_cast<int64_t>(myRoomsList.size())) return;
+  const store::RoomEntry* room = myRooms.selected();
+  if (!room) return;
   protocol::Message edit;
   edit.Type = "edit_room";
-  edit.Room = myRoomsList[static_cast<std::size_t>(myRoomsIdx)].Name;
-  if (editRoomMode == "rename") {
-    const std::string name(text::trimSpace(editRoomName));
+  edit.Room = room->Name;
+  if (editRoom.editRoomMode == "rename") {
+    const std::string name(text::trimSpace(editRoom.editRoomName));
     if (name.empty()) {
       modalErr = "Имя не может быть пустым";
       return;
@@ -80,14 +99,14 @@ void Model::submitEditRoom() {
       return;
     }
     edit.NewName = name;
-  } else if (editRoomPass.empty()) {
+  } else if (editRoom.editRoomPass.empty()) {
     edit.ClearPassword = true;
-  } else if (text::codePointCount(editRoomPass) < kMinRoomPassword) {
+  } else if (text::codePointCount(editRoom.editRoomPass) < kMinRoomPassword) {
     modalErr = "Пароль должен быть не короче 4 символов или пустым (снять пароль)";
     return;
   } else {
     // Sent as typed: blanks around a password are part of it.
-    edit.NewPassword = editRoomPass;
+    edit.NewPassword = editRoom.editRoomPass;
   }
   // The remembered rooms keep their old name and password until the server's answer.
   Send(conn, edit);
@@ -97,18 +116,21 @@ void Model::submitEditRoom() {
 
 std::string Model::viewEditRoomModal() const {
   std::string content;
-  if (editRoomMode == "rename") {
-    content = styleTitle.render("Переименовать комнату") + "\n\n" +
-              renderInputField({"Имя", editRoomName, editCursor, true, false, kFieldWidth},
-                               cursorVisible) +
-              "  " + styleHelp.render(fmt::format("{} / 50", text::codePointCount(editRoomName))) +
-              "\n\n" + styleHelp.render("←/→ — курсор, Home/End, Enter — сохранить, Esc — назад");
+  if (editRoom.editRoomMode == "rename") {
+    content =
+        styleTitle.render("Переименовать комнату") + "\n\n" +
+        renderInputField(
+            {"Имя", editRoom.editRoomName, editRoom.editCursor, true, false, kFieldWidth},
+            cursorVisible) +
+        "  " +
+        styleHelp.render(fmt::format("{} / 50", text::codePointCount(editRoom.editRoomName))) +
+        "\n\n" + styleHelp.render("←/→ — курсор, Home/End, Enter — сохранить, Esc — назад");
   } else {
     content = styleTitle.render("Сменить пароль комнаты") + "\n\n" +
-              renderInputField(
-                  {"Пароль", editRoomPass, static_cast<int64_t>(text::codePointCount(editRoomPass)),
-                   true, true, kFieldWidth},
-                  cursorVisible) +
+              renderInputField({"Пароль", editRoom.editRoomPass,
+                                static_cast<int64_t>(text::codePointCount(editRoom.editRoomPass)),
+                                true, true, kFieldWidth},
+                               cursorVisible) +
               "\n\n" +
               styleHelp.render("Enter — сохранить, пустое поле = снять пароль, Esc — назад");
   }

@@ -22,13 +22,6 @@ bool isLetterKey(std::string_view k, char latin) {
          isCommandKey(k, static_cast<char>(std::toupper(static_cast<unsigned char>(latin))));
 }
 
-const store::RoomEntry* selectedRoom(const Model& m) {
-  if (m.myRoomsIdx < 0 || m.myRoomsIdx >= static_cast<int64_t>(m.myRoomsList.size())) {
-    return nullptr;
-  }
-  return &m.myRoomsList[static_cast<std::size_t>(m.myRoomsIdx)];
-}
-
 std::string rememberedPassword(const Model& m, const store::RoomEntry& room) {
   if (!m.history) return room.Password;
   return m.history->RoomPassword(room.Name).value_or("");
@@ -36,11 +29,8 @@ std::string rememberedPassword(const Model& m, const store::RoomEntry& room) {
 
 // The rows again after a room left the remembered ones; the dialog closes when none is left.
 void reloadAfterRemoval(Model& m) {
-  if (m.history) m.myRoomsList = m.history->MyRoomsList();
-  const auto n = static_cast<int64_t>(m.myRoomsList.size());
-  if (m.myRoomsIdx >= n && m.myRoomsIdx > 0) m.myRoomsIdx = std::max<int64_t>(n - 1, 0);
-  if (m.myRoomsScroll > m.myRoomsIdx) m.myRoomsScroll = m.myRoomsIdx;
-  if (m.myRoomsList.empty()) m.md = modeNone;
+  if (m.history) m.myRooms.replaceRows(m.history->MyRoomsList());
+  if (m.myRooms.myRoomsList.empty()) m.md = modeNone;
 }
 
 void sendJoin(Model& m, const std::string& room, const std::string& password) {
@@ -56,7 +46,7 @@ void sendJoin(Model& m, const std::string& room, const std::string& password) {
 // The user is in the room already, or a join for it goes out. A protected room without a
 // remembered password asks for one first: a join without it could only be refused.
 void enterSelectedRoom(Model& m) {
-  const store::RoomEntry* room = selectedRoom(m);
+  const store::RoomEntry* room = m.myRooms.selected();
   if (!room) return;
   if (!Alive(m.conn)) {
     m.modalErr = kNoConnection;
@@ -69,40 +59,23 @@ void enterSelectedRoom(Model& m) {
   }
   const std::string password = rememberedPassword(m, *room);
   if (room->HasPassword && password.empty()) {
-    m.myRoomsPassMode = true;
-    m.myRoomsPassRoom = room->Name;
-    m.myRoomsPassVal.clear();
+    m.myRooms.myRoomsPassMode = true;
+    m.myRooms.myRoomsPassRoom = room->Name;
+    m.myRooms.myRoomsPassVal.clear();
     return;
   }
   sendJoin(m, room->Name, password);
   m.md = modeNone;
 }
 
-void openEditor(Model& m, bool rename) {
-  const store::RoomEntry* room = selectedRoom(m);
-  if (!room) return;
-  if (!room->IsAdmin) {
-    m.modalErr = rename ? "Редактировать можно только свои комнаты"
-                        : "Менять пароль можно только у своих комнат";
-    return;
-  }
-  m.md = modeEditRoom;
-  m.editRoomMode = rename ? "rename" : "password";
-  m.editRoomName = rename ? room->Name : "";
-  m.editCursor = rename ? static_cast<int64_t>(text::codePointCount(room->Name)) : 0;
-  m.editRoomPass.clear();
-  m.modalIdx = 0;
-  m.modalErr.clear();
-}
-
 // An administered room is deleted on the server after a question; any other room is only
 // dropped from this computer's list, at once.
 void deleteOrForget(Model& m) {
-  const store::RoomEntry* room = selectedRoom(m);
+  const store::RoomEntry* room = m.myRooms.selected();
   if (!room) return;
   m.modalErr.clear();
   if (room->IsAdmin) {
-    m.confirmDeleteRoom = room->Name;
+    m.myRooms.confirmDeleteRoom = room->Name;
     return;
   }
   if (m.history) m.history->ForgetRoom(room->Name);
@@ -110,12 +83,12 @@ void deleteOrForget(Model& m) {
 }
 
 void deleteConfirmedRoom(Model& m) {
-  if (m.myRoomsList.empty()) return;
+  if (m.myRooms.myRoomsList.empty()) return;
   if (!Alive(m.conn)) {
     m.modalErr = kNoConnection;
     return;
   }
-  const std::string room = m.confirmDeleteRoom;
+  const std::string room = m.myRooms.confirmDeleteRoom;
   protocol::Message del;
   del.Type = "delete_room";
   del.Room = room;
@@ -123,31 +96,69 @@ void deleteConfirmedRoom(Model& m) {
   if (m.history) m.history->ForgetRoom(room);
   if (text::equalFold(m.currentRoom, room)) m.currentRoom.clear();
   if (text::equalFold(m.pendingRoom, room)) m.pendingRoom.clear();
-  m.confirmDeleteRoom.clear();
+  m.myRooms.confirmDeleteRoom.clear();
   m.modalErr.clear();
   reloadAfterRemoval(m);
 }
 
 // The selection stays within the rows the table draws.
 void moveSelection(Model& m, bool down) {
-  const auto n = static_cast<int64_t>(m.myRoomsList.size());
+  MyRoomsState& s = m.myRooms;
+  const auto n = static_cast<int64_t>(s.myRoomsList.size());
   const int64_t window =
       myRoomsSizes(static_cast<int>(m.width), static_cast<int>(m.height)).visible;
-  if (down && m.myRoomsIdx < n - 1) ++m.myRoomsIdx;
-  if (!down && m.myRoomsIdx > 0) --m.myRoomsIdx;
-  if (m.myRoomsIdx < m.myRoomsScroll) m.myRoomsScroll = m.myRoomsIdx;
-  if (m.myRoomsIdx >= m.myRoomsScroll + window) m.myRoomsScroll = m.myRoomsIdx - window + 1;
+  if (down && s.myRoomsIdx < n - 1) ++s.myRoomsIdx;
+  if (!down && s.myRoomsIdx > 0) --s.myRoomsIdx;
+  if (s.myRoomsIdx < s.myRoomsScroll) s.myRoomsScroll = s.myRoomsIdx;
+  if (s.myRoomsIdx >= s.myRoomsScroll + window) s.myRoomsScroll = s.myRoomsIdx - window + 1;
 }
 
 }  // namespace
 
+const store::RoomEntry* MyRoomsState::selected() const {
+  if (myRoomsIdx < 0 || myRoomsIdx >= static_cast<int64_t>(myRoomsList.size())) return nullptr;
+  return &myRoomsList[static_cast<std::size_t>(myRoomsIdx)];
+}
+
+void MyRoomsState::replaceRows(std::vector<store::RoomEntry> rows) {
+  myRoomsList = std::move(rows);
+  const auto n = static_cast<int64_t>(myRoomsList.size());
+  if (myRoomsIdx >= n && myRoomsIdx > 0) myRoomsIdx = std::max<int64_t>(n - 1, 0);
+  if (myRoomsScroll > myRoomsIdx) myRoomsScroll = myRoomsIdx;
+}
+
+// The rows are the remembered rooms until the server's list replaces them.
+void Model::openMyRooms() {
+  md = modeMyRooms;
+  myRooms.myRoomsList = history ? history->MyRoomsList() : std::vector<store::RoomEntry>{};
+  myRooms.myRoomsIdx = myRooms.myRoomsScroll = 0;
+  modalErr.clear();
+  // A question or prompt left open when the dialog was closed from outside (a kick,
+  // leaving the chat) must not greet the next opening: Enter would delete that room.
+  myRooms.confirmDeleteRoom.clear();
+  myRooms.myRoomsPassMode = false;
+  myRooms.myRoomsPassVal.clear();
+  protocol::Message request;
+  request.Type = "list_my_rooms";
+  if (Alive(conn)) Send(conn, request);
+}
+
+Cmd Model::handleMyRoomsDialogKey(const tui::KeyEvent& key) {
+  return myRooms.myRoomsPassMode ? handleMyRoomsPassKey(key) : handleMyRoomsKey(key);
+}
+
+std::string Model::viewMyRoomsDialog() const {
+  return myRooms.myRoomsPassMode ? viewMyRoomsPassModal() : viewMyRoomsModal();
+}
+
 Cmd Model::handleMyRoomsKey(const tui::KeyEvent& key) {
   const std::string& k = key.name;
   logf("[myRooms] key={} confirm={} idx={} len={} md={}", text::quote(k),
-       text::quote(confirmDeleteRoom), myRoomsIdx, myRoomsList.size(), static_cast<int>(md));
-  if (!confirmDeleteRoom.empty()) {
+       text::quote(myRooms.confirmDeleteRoom), myRooms.myRoomsIdx, myRooms.myRoomsList.size(),
+       static_cast<int>(md));
+  if (!myRooms.confirmDeleteRoom.empty()) {
     if (k == "esc") {
-      confirmDeleteRoom.clear();
+      myRooms.confirmDeleteRoom.clear();
     } else if (k == "enter") {
       deleteConfirmedRoom(*this);
     }
@@ -160,9 +171,9 @@ Cmd Model::handleMyRoomsKey(const tui::KeyEvent& key) {
   } else if (k == "enter") {
     enterSelectedRoom(*this);
   } else if (isLetterKey(k, 'e')) {
-    openEditor(*this, true);
+    openEditRoom(true);
   } else if (isLetterKey(k, 'p')) {
-    openEditor(*this, false);
+    openEditRoom(false);
   } else if (isLetterKey(k, 'd')) {
     deleteOrForget(*this);
   } else if (k == "esc") {
@@ -177,25 +188,50 @@ Cmd Model::handleMyRoomsKey(const tui::KeyEvent& key) {
 Cmd Model::handleMyRoomsPassKey(const tui::KeyEvent& key) {
   const std::string& k = key.name;
   if (k == "esc") {
-    myRoomsPassMode = false;
-    myRoomsPassVal.clear();
+    myRooms.myRoomsPassMode = false;
+    myRooms.myRoomsPassVal.clear();
   } else if (k == "enter") {
-    if (myRoomsPassVal.empty()) {
+    if (myRooms.myRoomsPassVal.empty()) {
       modalErr = "Пароль не может быть пустым";
     } else {
-      sendJoin(*this, myRoomsPassRoom, myRoomsPassVal);
-      myRoomsPassMode = false;
-      myRoomsPassVal.clear();
+      sendJoin(*this, myRooms.myRoomsPassRoom, myRooms.myRoomsPassVal);
+      myRooms.myRoomsPassMode = false;
+      myRooms.myRoomsPassVal.clear();
       modalErr.clear();
     }
   } else if (k == "backspace") {
-    append_edit::backspace(myRoomsPassVal);
+    append_edit::backspace(myRooms.myRoomsPassVal);
   } else if (k == "ctrl+v") {
-    append_edit::append(myRoomsPassVal, readClipboard(), std::nullopt);
+    append_edit::append(myRooms.myRoomsPassVal, readClipboard(), std::nullopt);
   } else if (auto [typed, ok] = isRuneInput(key); ok) {
-    append_edit::append(myRoomsPassVal, typed, std::nullopt);
+    append_edit::append(myRooms.myRoomsPassVal, typed, std::nullopt);
   }
   return Cmd();
+}
+
+// Whatever dialog is open: the edit dialog and a later opening work on the same rows.
+void Model::reloadMyRoomsList() {
+  if (history) myRooms.myRoomsList = history->MyRoomsList();
+}
+
+// The server's list of the user's rooms, once remembered.
+void Model::myRoomsOnRooms() {
+  if (md == modeMyRooms) myRooms.replaceRows(history->MyRoomsList());
+}
+
+// A join sent from the password prompt has done its work once it is answered.
+void Model::myRoomsOnRoomEntered(const std::string& room) {
+  if (md != modeMyRooms || room.empty() || !text::equalFold(room, pendingRoom)) return;
+  md = modeNone;
+  modalErr.clear();
+}
+
+bool Model::myRoomsOnWrongPassword() {
+  if (md != modeMyRooms || pendingRoom.empty()) return false;
+  myRooms.myRoomsPassMode = true;
+  myRooms.myRoomsPassRoom = pendingRoom;
+  myRooms.myRoomsPassVal.clear();
+  return true;
 }
 
 }  // namespace plumo

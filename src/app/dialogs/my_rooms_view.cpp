@@ -75,17 +75,17 @@ std::vector<std::string> tableLines(const Model& m, const MyRoomsSizes& s) {
   lines.push_back(
       dim.render(joinCells(s, fitCell("Название", s.nameW), "Онлайн", "Статус", "Права")));
   lines.push_back(dim.render(repeat("┄", s.ruleW)));
-  const auto count = static_cast<int64_t>(m.myRoomsList.size());
+  const auto count = static_cast<int64_t>(m.myRooms.myRoomsList.size());
   if (count == 0) {
     lines.push_back(styleHelp.render(" (нет комнат)"));
     return lines;
   }
-  const int64_t first = std::clamp<int64_t>(m.myRoomsScroll, 0, count);
+  const int64_t first = std::clamp<int64_t>(m.myRooms.myRoomsScroll, 0, count);
   const int64_t end = std::min<int64_t>(first + s.visible, count);
   for (int64_t i = first; i < end; ++i) {
-    const store::RoomEntry& room = m.myRoomsList[static_cast<std::size_t>(i)];
+    const store::RoomEntry& room = m.myRooms.myRoomsList[static_cast<std::size_t>(i)];
     std::string name = fitCell(room.Name, s.nameW);
-    if (i == m.myRoomsIdx) {
+    if (i == m.myRooms.myRoomsIdx) {
       name = tui::Style().bold().foreground(kSelectedFg).background(kSelectedBg).render(name);
     }
     lines.push_back(
@@ -126,19 +126,19 @@ std::string Model::viewMyRoomsModal() const {
   std::string content = box;
   if (!modalErr.empty()) content += "\n" + styleError.render(modalErr);
   content += "\n";
-  content += confirmDeleteRoom.empty()
+  content += myRooms.confirmDeleteRoom.empty()
                  ? keyHelp()
                  : styleError.render(fmt::format("Удалить {}? (Enter — да, Esc — нет)",
-                                                 text::quote(confirmDeleteRoom)));
+                                                 text::quote(myRooms.confirmDeleteRoom)));
   return styleBorder.width(s.w).height(s.h).padding(1, 2).render(content);
 }
 
 std::string Model::viewMyRoomsPassModal() const {
-  std::string content = styleTitle.render("Пароль для «" + myRoomsPassRoom + "»") + "\n\n";
-  content +=
-      renderInputField({"Пароль", myRoomsPassVal,
-                        static_cast<int64_t>(text::codePointCount(myRoomsPassVal)), true, true, 30},
-                       cursorVisible);
+  std::string content = styleTitle.render("Пароль для «" + myRooms.myRoomsPassRoom + "»") + "\n\n";
+  content += renderInputField(
+      {"Пароль", myRooms.myRoomsPassVal,
+       static_cast<int64_t>(text::codePointCount(myRooms.myRoomsPassVal)), true, true, 30},
+      cursorVisible);
   if (!modalErr.empty()) content += "\n\n" + styleError.render(modalErr);
   content += "\n\n" + styleKey.render("Enter") + styleHelp.render(" — войти, ") +
              styleKey.render("Esc") + styleHelp.render(" — отмена");

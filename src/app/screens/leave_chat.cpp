@@ -25,8 +25,8 @@ void Model::clearSession() {
   currentRoom.clear();
   pendingRoom.clear();
   clearMessages();
-  myRoomsList.clear();
-  myRoomsIdx = 0;
+  myRooms.myRoomsList.clear();
+  myRooms.myRoomsIdx = 0;
   rooms = {};
 }
 

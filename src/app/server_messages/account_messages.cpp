@@ -45,14 +45,6 @@ void Model::handlePing() {
   if (Alive(conn)) Send(conn, typed("pong"));
 }
 
-void Model::openJoinFormForPendingRoom(std::string error, int64_t field) {
-  md = modeJoinRoom;
-  joinRoom = pendingRoom;
-  joinPass.clear();
-  joinField = field;
-  modalErr = std::move(error);
-}
-
 void Model::handleError(const protocol::Message& msg) {
   logf("[client] error: code={} text={}", text::quote(msg.Code), text::quote(msg.Text));
   addLine(styleError.render("[!] " + msg.Text), 0);
@@ -83,11 +75,7 @@ void Model::handleError(const protocol::Message& msg) {
   } else if (code == "room_not_found") {
     roomNotFound();
   } else if (code == "wrong_password") {
-    if (md == modeMyRooms && !pendingRoom.empty()) {
-      myRoomsPassMode = true;
-      myRoomsPassRoom = pendingRoom;
-      myRoomsPassVal.clear();
-    } else if (!pendingRoom.empty()) {
+    if (!myRoomsOnWrongPassword() && !pendingRoom.empty()) {
       openJoinFormForPendingRoom("Введите пароль комнаты", 1);
     }
     pendingRoom.clear();

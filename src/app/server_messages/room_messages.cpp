@@ -28,18 +28,10 @@ void updateMemberList(std::map<std::string, std::shared_ptr<roomInfo>>& rooms,
   info->MemberList = msg.MemberList;
 }
 
-// A selection past the end of a list that was just replaced moves to its last row.
-void clampSelection(int64_t& idx, std::size_t size) {
-  if (idx >= static_cast<int64_t>(size) && idx > 0) {
-    idx = std::max<int64_t>(static_cast<int64_t>(size) - 1, 0);
-  }
-}
-
 }  // namespace
 
-// "rooms" answers both the room browser's list of every room of the server and the list of
-// the user's own rooms. While the browser is open the answer is the server's whole list, so
-// it fills the browser only: taking it as the user's rooms would remember rooms never joined.
+// Every room named is known from now on; the answer then goes to the open dialog that asked
+// for it, or replaces the user's remembered rooms.
 void Model::onRooms(const protocol::Message& msg) {
   for (const protocol::RoomInfo& r : msg.RoomsInfo) {
     std::shared_ptr<roomInfo>& info = rooms[text::toLower(r.Name)];
@@ -48,13 +40,7 @@ void Model::onRooms(const protocol::Message& msg) {
       info->Name = r.Name;
     }
   }
-  if (md == modeRoomBrowser) {
-    roomBrowserList.clear();
-    std::copy_if(msg.RoomsInfo.begin(), msg.RoomsInfo.end(), std::back_inserter(roomBrowserList),
-                 [](const protocol::RoomInfo& r) { return !r.Direct; });
-    applyRoomBrowserFilter();
-    return;
-  }
+  if (roomBrowserOnRooms(msg)) return;
   if (!history) return;
   std::vector<store::RoomSummary> summaries;
   for (const protocol::RoomInfo& r : msg.RoomsInfo) {
@@ -62,19 +48,13 @@ void Model::onRooms(const protocol::Message& msg) {
   }
   history->ReplaceMyRooms(summaries);
   history->save();
-  if (md == modeMyRooms || md == modeDeleteRoom) {
-    myRoomsList = md == modeMyRooms ? history->MyRoomsList() : ownedRoomsList();
-    clampSelection(myRoomsIdx, myRoomsList.size());
-    if (myRoomsScroll > myRoomsIdx) myRoomsScroll = myRoomsIdx;
-  }
+  myRoomsOnRooms();
+  deleteListOnRooms();
 }
 
 void Model::onMembers(const protocol::Message& msg) {
   updateMemberList(rooms, msg);
-  if (md == modeAdmin && text::equalFold(msg.Room, currentRoom)) {
-    adminUsers = msg.MemberList;
-    clampSelection(adminIdx, adminUsers.size());
-  }
+  adminOnMembers(msg);
 }
 
 void Model::onRoomMsg(const protocol::Message& msg) {
@@ -142,12 +122,6 @@ void Model::onKicked(const protocol::Message& msg) {
   addLine(styleError.render("[X] Вас кикнули из комнаты: " + msg.Room), 0);
 }
 
-void Model::onAdminBans(const protocol::Message& msg) {
-  adminBans = msg.MemberList;
-  adminMode = "bans";
-  adminIdx = 0;
-}
-
 void Model::onRoomClosed(const protocol::Message& msg, bool closed) {
   if (auto it = rooms.find(text::toLower(roomNamedBy(msg))); it != rooms.end()) {
     it->second->Closed = closed;
@@ -175,7 +149,6 @@ void Model::onRoomRenamed(const protocol::Message& msg) {
     oldName = msg.NewName;
     newName = msg.Room;
   }
-  if (history) myRoomsList = history->MyRoomsList();
   if (text::equalFold(currentRoom, oldName)) currentRoom = newName;
   if (text::equalFold(pendingRoom, oldName)) pendingRoom = newName;
   const std::string oldKey = text::toLower(oldName);
@@ -188,7 +161,7 @@ void Model::onRoomRenamed(const protocol::Message& msg) {
       rooms[newKey] = info;
     }
   }
-  if (history) myRoomsList = history->MyRoomsList();
+  reloadMyRoomsList();
   appendSystemLine(msg.Text);
 }
 
@@ -201,13 +174,13 @@ void Model::onRoomSystemNotice(const protocol::Message& msg) {
     const std::string room = extractRoomFromQuotes(t);
     if (room.empty() || !history) continue;
     history->RoomPasswordChanged(room, nowProtected);
-    if (md == modeMyRooms) myRoomsList = history->MyRoomsList();
+    if (md == modeMyRooms) reloadMyRoomsList();
   }
   if (t.find("комната") != std::string::npos && t.find("создана") != std::string::npos) {
     const std::string room = extractRoomFromQuotes(t);
     if (!room.empty() && history) {
       history->RememberRoom(room, "", true);
-      myRoomsList = history->MyRoomsList();
+      reloadMyRoomsList();
     }
     // The creation is confirmed: a later error about another room must not find it pending.
     if (!room.empty() && text::equalFold(room, pendingCreateRoom)) pendingCreateRoom.clear();
@@ -215,9 +188,8 @@ void Model::onRoomSystemNotice(const protocol::Message& msg) {
   if (t.find("вы вошли в комнату") != std::string::npos ||
       t.find("вы уже в комнате") != std::string::npos) {
     const std::string room = roomNamedBy(msg);
-    // A join sent from the my-rooms password prompt has done its work once it is answered.
-    const bool enteredFromMyRooms =
-        md == modeMyRooms && !room.empty() && text::equalFold(room, pendingRoom);
+    roomBrowserOnRoomEntered();
+    myRoomsOnRoomEntered(room);
     if (!room.empty()) {
       currentRoom = room;
       pendingRoom.clear();
@@ -227,16 +199,6 @@ void Model::onRoomSystemNotice(const protocol::Message& msg) {
       if (text::equalFold(room, pendingCreateRoom)) pendingCreateRoom.clear();
     }
     pendingJoinPass.clear();
-    if (md == modeRoomBrowser) {
-      md = modeNone;
-      roomBrowserErr.clear();
-      roomBrowserPassMode = false;
-      roomBrowserPass.clear();
-    }
-    if (enteredFromMyRooms) {
-      md = modeNone;
-      modalErr.clear();
-    }
   }
 }
 

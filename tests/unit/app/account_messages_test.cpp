@@ -232,10 +232,10 @@ TEST_F(AccountMessagesTest, ErrorCodesAndTextFallbacks) {
     EXPECT_EQ(plainMessages().back(), "[!] " + c.text) << label;
     EXPECT_EQ(model->md, c.mode) << label;
     EXPECT_EQ(model->modalErr, c.modalErr) << label;
-    EXPECT_EQ(model->myRoomsPassMode, c.passPrompt) << label;
+    EXPECT_EQ(model->myRooms.myRoomsPassMode, c.passPrompt) << label;
     if (c.mode == modeJoinRoom) {
-      EXPECT_EQ(model->joinRoom, "Сад") << label;
-      EXPECT_EQ(model->joinField, c.joinField) << label;
+      EXPECT_EQ(model->joinForm.joinRoom, "Сад") << label;
+      EXPECT_EQ(model->joinForm.joinField, c.joinField) << label;
     }
     EXPECT_TRUE(model->pendingRoom.empty()) << label;
   }

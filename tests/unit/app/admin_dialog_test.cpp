@@ -24,7 +24,7 @@ class AdminDialogTest : public ChatTest {
     press("ctrl+a");
     ASSERT_EQ(model.md, modeAdmin);
   }
-  void select(int64_t row) { model.adminIdx = row; }
+  void select(int64_t row) { model.admin.adminIdx = row; }
   std::vector<std::string> screenLines() {
     std::vector<std::string> out;
     std::istringstream in(screen());
@@ -92,7 +92,7 @@ TEST_F(AdminDialogTest, MemberActionsAndTheirRefusals) {
       EXPECT_EQ(conn->sent[0].Room, "Chess");
       EXPECT_EQ(conn->sent[0].To, c.sentTo);
     }
-    EXPECT_EQ(model.adminUsers.size(), 4u) << "members change only by the server's list";
+    EXPECT_EQ(model.admin.adminUsers.size(), 4u) << "members change only by the server's list";
     press("esc");
   }
 }
@@ -100,7 +100,7 @@ TEST_F(AdminDialogTest, MemberActionsAndTheirRefusals) {
 TEST_F(AdminDialogTest, OwnerOnlyRefusalsComeFirstAndOtherwiseNeedTheMemberList) {
   openAs(Role::moderator);
   serveBans({member("eve", "Ева")});
-  ASSERT_EQ(model.adminMode, "bans");
+  ASSERT_EQ(model.admin.adminMode, "bans");
   press("m");
   EXPECT_EQ(model.modalErr, "Только владелец может назначать модераторов");
   press("esc");
@@ -122,29 +122,29 @@ TEST_F(AdminDialogTest, UnbanRemovesTheEntryAtOnceAndTheLastOneReturnsToMembers)
   EXPECT_EQ(conn->sent[0].Room, "Chess");
   EXPECT_EQ(conn->sent[0].To, "");
   serveBans({member("eve", "Ева"), member("zed", "Зед")});
-  EXPECT_EQ(model.adminMode, "bans");
+  EXPECT_EQ(model.admin.adminMode, "bans");
   press("down");
   press("down");
-  EXPECT_EQ(model.adminIdx, 1) << "down stops at the last row";
+  EXPECT_EQ(model.admin.adminIdx, 1) << "down stops at the last row";
 
   press("U");
   ASSERT_EQ(conn->sent.size(), 2u);
   EXPECT_EQ(conn->sent[1].Type, "admin_unban");
   EXPECT_EQ(conn->sent[1].To, "zed");
-  ASSERT_EQ(model.adminBans.size(), 1u);
-  EXPECT_EQ(model.adminBans[0].Login, "eve");
-  EXPECT_EQ(model.adminIdx, 0);
-  EXPECT_EQ(model.adminMode, "bans");
+  ASSERT_EQ(model.admin.adminBans.size(), 1u);
+  EXPECT_EQ(model.admin.adminBans[0].Login, "eve");
+  EXPECT_EQ(model.admin.adminIdx, 0);
+  EXPECT_EQ(model.admin.adminMode, "bans");
 
   press("l");
   EXPECT_EQ(conn->sent.back().Type, "admin_list_bans");
-  EXPECT_EQ(model.adminMode, "bans") << "the ban list is asked for again";
+  EXPECT_EQ(model.admin.adminMode, "bans") << "the ban list is asked for again";
 
   press("г");
   EXPECT_EQ(conn->sent.back().To, "eve");
-  EXPECT_TRUE(model.adminBans.empty());
-  EXPECT_EQ(model.adminMode, "users");
-  EXPECT_EQ(model.adminIdx, 0);
+  EXPECT_TRUE(model.admin.adminBans.empty());
+  EXPECT_EQ(model.admin.adminMode, "users");
+  EXPECT_EQ(model.admin.adminIdx, 0);
 }
 
 TEST_F(AdminDialogTest, WithoutAConnectionNothingIsSentOrRefused) {
@@ -154,21 +154,21 @@ TEST_F(AdminDialogTest, WithoutAConnectionNothingIsSentOrRefused) {
   for (const char* k : {"k", "b", "m", "l"}) press(k);
   EXPECT_TRUE(conn->sent.empty());
   EXPECT_EQ(model.modalErr, "");
-  model.adminMode = "bans";
-  model.adminBans = {member("eve", "Ева")};
-  model.adminIdx = 0;
+  model.admin.adminMode = "bans";
+  model.admin.adminBans = {member("eve", "Ева")};
+  model.admin.adminIdx = 0;
   press("u");
-  EXPECT_EQ(model.adminBans.size(), 1u);
+  EXPECT_EQ(model.admin.adminBans.size(), 1u);
 }
 
 TEST_F(AdminDialogTest, MovingClosingAndUnboundKeys) {
   openAs(Role::owner);
   press("up");
-  EXPECT_EQ(model.adminIdx, 0);
+  EXPECT_EQ(model.admin.adminIdx, 0);
   for (int i = 0; i < 5; ++i) press("down");
-  EXPECT_EQ(model.adminIdx, rowBob);
+  EXPECT_EQ(model.admin.adminIdx, rowBob);
   for (const char* k : {"t", "T", "x", "enter", "j"}) press(k);
-  EXPECT_EQ(model.adminIdx, rowBob);
+  EXPECT_EQ(model.admin.adminIdx, rowBob);
   EXPECT_TRUE(conn->sent.empty());
   EXPECT_EQ(model.modalErr, "");
   EXPECT_EQ(model.md, modeAdmin);
@@ -177,8 +177,8 @@ TEST_F(AdminDialogTest, MovingClosingAndUnboundKeys) {
   model.modalErr = "Уже модератор";
   press("esc");
   EXPECT_EQ(model.md, modeNone);
-  EXPECT_EQ(model.adminMode, "users");
-  EXPECT_TRUE(model.adminBans.empty());
+  EXPECT_EQ(model.admin.adminMode, "users");
+  EXPECT_TRUE(model.admin.adminBans.empty());
   EXPECT_EQ(model.modalErr, "");
 }
 

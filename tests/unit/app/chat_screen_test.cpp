@@ -213,7 +213,7 @@ TEST_F(ChatScreenTest, RoleRules) {
   EXPECT_FALSE(model.isOwnerOfCurrentRoom());
   press("ctrl+a");
   EXPECT_EQ(model.md, modeAdmin);
-  EXPECT_EQ(model.adminUsers.size(), 2u);
+  EXPECT_EQ(model.admin.adminUsers.size(), 2u);
 
   model.md = modeNone;
   model.rooms["chess"]->MemberList[0].IsModerator = false;
@@ -236,10 +236,10 @@ TEST_F(ChatScreenTest, FooterButtons) {
   EXPECT_NE(screen().find("  Home / End       в начало / в конец истории"), std::string::npos);
   press("esc");
   model.footerIdx = btnJoinRoom;
-  model.roomBrowserQuery = "old";
+  model.roomBrowser.roomBrowserQuery = "old";
   press("enter");
   EXPECT_EQ(model.md, modeRoomBrowser);
-  EXPECT_TRUE(model.roomBrowserQuery.empty());
+  EXPECT_TRUE(model.roomBrowser.roomBrowserQuery.empty());
   EXPECT_EQ(sentTypes(), std::vector<std::string>{"list_rooms"});
   press("esc");
   model.footerIdx = btnMyRooms;
@@ -248,10 +248,10 @@ TEST_F(ChatScreenTest, FooterButtons) {
   press("esc");
   EXPECT_EQ(model.md, modeNone) << "every dialog closes on Esc";
   model.footerIdx = btnAddRoom;
-  model.modalInputs = {"x", "y"};
+  model.createForm.modalInputs = {"x", "y"};
   press("enter");
   EXPECT_EQ(model.md, modeCreateRoom);
-  EXPECT_EQ(model.modalInputs[0], "");
+  EXPECT_EQ(model.createForm.modalInputs[0], "");
 }
 
 TEST_F(ChatScreenTest, Layout80By24) {

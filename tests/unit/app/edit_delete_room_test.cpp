@@ -38,18 +38,13 @@ class RoomEditingTest : public ChatTest {
   }
   ~RoomEditingTest() override { std::filesystem::remove_all(folder); }
 
-  // The edit dialog on the room at `idx` of the remembered rooms, opened the way the my-rooms
-  // list opens it.
+  // The edit dialog on the room at `idx` of the remembered rooms, opened from the my-rooms
+  // list's selection.
   void openEdit(const std::string& mode, std::size_t idx) {
-    model.myRoomsList = model.history->MyRoomsList();
-    model.myRoomsIdx = static_cast<int64_t>(idx);
-    model.md = modeEditRoom;
-    model.editRoomMode = mode;
-    model.editRoomName = mode == "rename" ? model.myRoomsList[idx].Name : "";
-    model.editCursor = static_cast<int64_t>(text::codePointCount(model.editRoomName));
-    model.editRoomPass.clear();
-    model.modalIdx = 0;
-    model.modalErr.clear();
+    model.myRooms.myRoomsList = model.history->MyRoomsList();
+    model.myRooms.myRoomsIdx = static_cast<int64_t>(idx);
+    model.openEditRoom(mode == "rename");
+    ASSERT_EQ(model.md, modeEditRoom);
   }
   void openDeleteList() {
     model.focus = focusFooter;
@@ -100,7 +95,7 @@ TEST_F(RoomEditingTest, RenameChecksTheNameBeforeSending) {
     } else {
       EXPECT_TRUE(conn->sent.empty());
       EXPECT_EQ(model.md, modeEditRoom);
-      EXPECT_EQ(model.editRoomName, c.typed) << "the typed name stays";
+      EXPECT_EQ(model.editRoom.editRoomName, c.typed) << "the typed name stays";
     }
   }
   EXPECT_EQ(model.history->MyRoomsList()[1].Name, "Chess") << "renamed only by the server";
@@ -117,22 +112,23 @@ TEST_F(RoomEditingTest, RenameFieldEditsAtTheCursorWithinFiftyCharacters) {
   press("right");
   press("right");
   press("backspace");  // the other "s"
-  EXPECT_EQ(model.editRoomName, "ШChe");
-  EXPECT_EQ(model.editCursor, 4);
+  EXPECT_EQ(model.editRoom.editRoomName, "ШChe");
+  EXPECT_EQ(model.editRoom.editCursor, 4);
 
   clearName();
   typeUtf8(std::string(49, 'a'));
   typeUtf8("яя");
-  EXPECT_EQ(text::codePointCount(model.editRoomName), 49u) << "two more would pass 50";
+  EXPECT_EQ(text::codePointCount(model.editRoom.editRoomName), 49u) << "two more would pass 50";
   typeUtf8("я");
   typeUtf8("z");
-  EXPECT_EQ(text::codePointCount(model.editRoomName), 50u) << "the 51st character is ignored";
+  EXPECT_EQ(text::codePointCount(model.editRoom.editRoomName), 50u)
+      << "the 51st character is ignored";
   EXPECT_NE(screen().find("50 / 50"), std::string::npos) << screen();
 
   // A paste is taken whole; the submit refuses the long name.
   clipboard->text = "bc";
   press("ctrl+v");
-  EXPECT_EQ(text::codePointCount(model.editRoomName), 52u);
+  EXPECT_EQ(text::codePointCount(model.editRoom.editRoomName), 52u);
   press("enter");
   EXPECT_EQ(model.modalErr, "Имя не длиннее 50 символов");
   EXPECT_TRUE(conn->sent.empty());
@@ -187,7 +183,7 @@ TEST_F(RoomEditingTest, PasswordFieldGrowsAndShrinksAtItsEndOnly) {
   press("backspace");
   clipboard->text = "XY";
   press("ctrl+v");
-  EXPECT_EQ(model.editRoomPass, "паролXY");
+  EXPECT_EQ(model.editRoom.editRoomPass, "паролXY");
   const std::string shown = screen();
   EXPECT_NE(shown.find("Сменить пароль комнаты"), std::string::npos) << shown;
   EXPECT_NE(shown.find("*******"), std::string::npos);
@@ -203,16 +199,14 @@ TEST_F(RoomEditingTest, WithoutAConnectionBothDialogsKeepTheirInput) {
   typeUtf8("2");
   press("enter");
   EXPECT_EQ(model.modalErr, "Нет соединения с сервером");
-  EXPECT_EQ(model.editRoomName, "Chess2");
+  EXPECT_EQ(model.editRoom.editRoomName, "Chess2");
   EXPECT_EQ(model.md, modeEditRoom);
   EXPECT_NE(screen().find("Нет соединения с сервером"), std::string::npos) << screen();
 
-  model.md = modeDeleteRoom;
-  model.myRoomsList = model.ownedRoomsList();
-  model.modalErr.clear();
+  model.openDeleteRoomList();
   press("enter");
   EXPECT_EQ(model.modalErr, "Нет соединения с сервером");
-  EXPECT_EQ(model.myRoomsList.size(), 1u);
+  EXPECT_EQ(model.myRooms.myRoomsList.size(), 1u);
   EXPECT_EQ(model.history->MyRoomsList().size(), 1u);
   EXPECT_TRUE(conn->sent.empty());
 }
@@ -240,7 +234,7 @@ TEST_F(RoomEditingTest, DeleteListHoldsOwnedRoomsAndDeletesAtOnce) {
   openDeleteList();
   ASSERT_EQ(model.md, modeDeleteRoom);
   EXPECT_EQ(sentTypes(), std::vector<std::string>{"list_my_rooms"});
-  ASSERT_EQ(model.myRoomsList.size(), 3u);
+  ASSERT_EQ(model.myRooms.myRoomsList.size(), 3u);
   EXPECT_NE(screen().find("> alpha  (админ)"), std::string::npos) << screen();
   EXPECT_EQ(screen().find("Beta"), std::string::npos);
 
@@ -253,14 +247,14 @@ TEST_F(RoomEditingTest, DeleteListHoldsOwnedRoomsAndDeletesAtOnce) {
   EXPECT_EQ(plainMessages().back(), "earlier line") << "the lines stay";
   EXPECT_FALSE(model.history->RoomPassword("Chess").has_value());
   EXPECT_EQ(model.history->MyRooms().count("chess"), 0u);
-  ASSERT_EQ(model.myRoomsList.size(), 2u);
-  EXPECT_EQ(model.myRoomsIdx, 1);
+  ASSERT_EQ(model.myRooms.myRoomsList.size(), 2u);
+  EXPECT_EQ(model.myRooms.myRoomsIdx, 1);
   EXPECT_EQ(model.md, modeDeleteRoom) << "stays open while owned rooms remain";
 
   press("enter");  // delta, the last row
   EXPECT_EQ(conn->sent.back().Room, "delta");
   EXPECT_EQ(model.pendingRoom, "");
-  EXPECT_EQ(model.myRoomsIdx, 0) << "moves to the last row left";
+  EXPECT_EQ(model.myRooms.myRoomsIdx, 0) << "moves to the last row left";
   press("enter");
   EXPECT_EQ(model.md, modeNone) << "the last owned room is gone";
   EXPECT_EQ(model.history->MyRoomsList().size(), 1u) << "Beta is kept";
@@ -278,22 +272,22 @@ TEST_F(RoomEditingTest, DeleteListScrollsWithinFifteenRows) {
   EXPECT_NE(shown.find("1–15 из 16"), std::string::npos) << shown;
 
   for (int i = 0; i < 14; ++i) press("down");
-  EXPECT_EQ(model.myRoomsScroll, 0);
+  EXPECT_EQ(model.myRooms.myRoomsScroll, 0);
   press("j");
-  EXPECT_EQ(model.myRoomsIdx, 15);
-  EXPECT_EQ(model.myRoomsScroll, 1) << "the 16th row scrolls by one";
+  EXPECT_EQ(model.myRooms.myRoomsIdx, 15);
+  EXPECT_EQ(model.myRooms.myRoomsScroll, 1) << "the 16th row scrolls by one";
   press("о");  // "j" on the Russian layout, at the end already
-  EXPECT_EQ(model.myRoomsIdx, 15);
+  EXPECT_EQ(model.myRooms.myRoomsIdx, 15);
   shown = screen();
   EXPECT_NE(shown.find("> room16"), std::string::npos);
   EXPECT_EQ(shown.find("room01"), std::string::npos);
   EXPECT_NE(shown.find("2–16 из 16"), std::string::npos) << shown;
 
   for (int i = 0; i < 14; ++i) press("k");
-  EXPECT_EQ(model.myRoomsScroll, 1);
+  EXPECT_EQ(model.myRooms.myRoomsScroll, 1);
   press("up");
-  EXPECT_EQ(model.myRoomsIdx, 0);
-  EXPECT_EQ(model.myRoomsScroll, 0);
+  EXPECT_EQ(model.myRooms.myRoomsIdx, 0);
+  EXPECT_EQ(model.myRooms.myRoomsScroll, 0);
   press("x");
   EXPECT_EQ(model.md, modeDeleteRoom);
 
@@ -304,7 +298,7 @@ TEST_F(RoomEditingTest, DeleteListScrollsWithinFifteenRows) {
   EXPECT_NE(shown.find("Esc  — отмена"), std::string::npos) << shown;
   EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 23) << shown;
   for (int i = 0; i < 9; ++i) press("down");
-  EXPECT_EQ(model.myRoomsScroll, 1);
+  EXPECT_EQ(model.myRooms.myRoomsScroll, 1);
   EXPECT_NE(screen().find("> room10"), std::string::npos) << screen();
   press("esc");
   EXPECT_EQ(model.md, modeNone);
@@ -318,7 +312,7 @@ TEST_F(RoomEditingTest, DeleteListWithoutOwnedRoomsOrWithAForeignEntry) {
   EXPECT_EQ(sentTypes(), std::vector<std::string>{"list_my_rooms"});
 
   // Only owned rooms are ever listed; should another entry get in, it is still refused.
-  model.myRoomsList = model.history->MyRoomsList();
+  model.myRooms.myRoomsList = model.history->MyRoomsList();
   press("enter");
   EXPECT_EQ(model.modalErr, "Удалить можно только комнаты, где вы админ");
   EXPECT_EQ(sentTypes(), std::vector<std::string>{"list_my_rooms"});

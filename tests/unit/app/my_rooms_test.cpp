@@ -192,20 +192,20 @@ TEST_F(MyRoomsTest, SelectionStaysWithinTheDrawnRows) {
   for (char c = 'a'; c <= 'h'; ++c) list.push_back({std::string("room-") + c});
   open(list);
   for (int i = 0; i < 5; ++i) press(i % 2 ? "down" : "j");
-  EXPECT_EQ(model.myRoomsIdx, 5);
-  EXPECT_EQ(model.myRoomsScroll, 0) << "row 6 is the last drawn";
+  EXPECT_EQ(model.myRooms.myRoomsIdx, 5);
+  EXPECT_EQ(model.myRooms.myRoomsScroll, 0) << "row 6 is the last drawn";
   press("о");  // j on the Russian layout
-  EXPECT_EQ(model.myRoomsIdx, 6);
-  EXPECT_EQ(model.myRoomsScroll, 1);
+  EXPECT_EQ(model.myRooms.myRoomsIdx, 6);
+  EXPECT_EQ(model.myRooms.myRoomsScroll, 1);
   EXPECT_TRUE(shows(" 2–7 из 8"));
   press("down");
   press("down");
-  EXPECT_EQ(model.myRoomsIdx, 7) << "the last row stops it";
+  EXPECT_EQ(model.myRooms.myRoomsIdx, 7) << "the last row stops it";
   for (int i = 0; i < 7; ++i) press(i % 2 ? "up" : "k");
-  EXPECT_EQ(model.myRoomsIdx, 0);
-  EXPECT_EQ(model.myRoomsScroll, 0);
+  EXPECT_EQ(model.myRooms.myRoomsIdx, 0);
+  EXPECT_EQ(model.myRooms.myRoomsScroll, 0);
   press("л");
-  EXPECT_EQ(model.myRoomsIdx, 0);
+  EXPECT_EQ(model.myRooms.myRoomsIdx, 0);
 }
 
 TEST_F(MyRoomsTest, CommandLettersInBothLayoutsAndCases) {
@@ -217,26 +217,26 @@ TEST_F(MyRoomsTest, CommandLettersInBothLayoutsAndCases) {
   open({{"Шахматы", true}});
   for (const auto& [letter, action] : cases) {
     model.md = modeMyRooms;
-    model.confirmDeleteRoom.clear();
-    model.editRoomMode = "x";
-    model.editRoomPass = "old";
-    model.modalIdx = 1;
+    model.myRooms.confirmDeleteRoom.clear();
+    model.editRoom.editRoomMode = "x";
+    model.editRoom.editRoomPass = "old";
+    model.createForm.modalIdx = 1;
     press(letter);
     if (std::string(action) == "delete") {
       EXPECT_EQ(model.md, modeMyRooms) << letter;
-      EXPECT_EQ(model.confirmDeleteRoom, "Шахматы") << letter;
+      EXPECT_EQ(model.myRooms.confirmDeleteRoom, "Шахматы") << letter;
       continue;
     }
     EXPECT_EQ(model.md, modeEditRoom) << letter;
-    EXPECT_EQ(model.editRoomMode, action) << letter;
-    EXPECT_EQ(model.editRoomPass, "") << letter;
-    EXPECT_EQ(model.modalIdx, 0) << letter;
+    EXPECT_EQ(model.editRoom.editRoomMode, action) << letter;
+    EXPECT_EQ(model.editRoom.editRoomPass, "") << letter;
+    EXPECT_EQ(model.createForm.modalIdx, 0) << letter;
     if (std::string(action) == "rename") {
-      EXPECT_EQ(model.editRoomName, "Шахматы") << letter;
-      EXPECT_EQ(model.editCursor, 7) << "characters, not bytes";
+      EXPECT_EQ(model.editRoom.editRoomName, "Шахматы") << letter;
+      EXPECT_EQ(model.editRoom.editCursor, 7) << "characters, not bytes";
     } else {
-      EXPECT_EQ(model.editRoomName, "") << letter;
-      EXPECT_EQ(model.editCursor, 0) << letter;
+      EXPECT_EQ(model.editRoom.editRoomName, "") << letter;
+      EXPECT_EQ(model.editRoom.editCursor, 0) << letter;
     }
   }
   EXPECT_TRUE(conn->sent.empty());
@@ -254,10 +254,10 @@ TEST_F(MyRoomsTest, OthersRoomsCannotBeEditedAndAreOnlyForgotten) {
   press("down");
   press("d");  // forgets "Beta" at once, no question
   EXPECT_EQ(model.modalErr, "");
-  EXPECT_EQ(model.confirmDeleteRoom, "");
+  EXPECT_EQ(model.myRooms.confirmDeleteRoom, "");
   EXPECT_EQ(model.history->MyRooms().count("beta"), 0u);
-  ASSERT_EQ(model.myRoomsList.size(), 1u);
-  EXPECT_EQ(model.myRoomsIdx, 0) << "the selection moves up from past the end";
+  ASSERT_EQ(model.myRooms.myRoomsList.size(), 1u);
+  EXPECT_EQ(model.myRooms.myRoomsIdx, 0) << "the selection moves up from past the end";
   EXPECT_FALSE(shows("Beta"));
   press("d");
   EXPECT_EQ(model.md, modeNone) << "the last room forgotten closes the dialog";
@@ -270,18 +270,18 @@ TEST_F(MyRoomsTest, DeletingAnOwnRoomAsksFirst) {
   model.currentRoom = "CHESS";
   model.pendingRoom = "chess";
   press("d");
-  EXPECT_EQ(model.confirmDeleteRoom, "Chess");
+  EXPECT_EQ(model.myRooms.confirmDeleteRoom, "Chess");
   EXPECT_TRUE(shows("Удалить \"Chess\"? (Enter — да, Esc — нет)"));
   EXPECT_FALSE(shows("— переименовать")) << "the question replaces the key help";
   for (const char* ignored : {"down", "e", "d", "x", "up", "tab"}) press(ignored);
-  EXPECT_EQ(model.confirmDeleteRoom, "Chess");
+  EXPECT_EQ(model.myRooms.confirmDeleteRoom, "Chess");
   EXPECT_EQ(model.md, modeMyRooms);
-  EXPECT_EQ(model.myRoomsIdx, 0);
+  EXPECT_EQ(model.myRooms.myRoomsIdx, 0);
 
   press("esc");
-  EXPECT_EQ(model.confirmDeleteRoom, "");
+  EXPECT_EQ(model.myRooms.confirmDeleteRoom, "");
   EXPECT_EQ(model.md, modeMyRooms) << "Esc only drops the question";
-  EXPECT_EQ(model.myRoomsList.size(), 2u);
+  EXPECT_EQ(model.myRooms.myRoomsList.size(), 2u);
   EXPECT_TRUE(conn->sent.empty());
 
   press("d");
@@ -297,10 +297,10 @@ TEST_F(MyRoomsTest, DeletingAnOwnRoomAsksFirst) {
   EXPECT_EQ(conn->sent[0].Room, "Chess");
   EXPECT_EQ(model.currentRoom, "");
   EXPECT_EQ(model.pendingRoom, "");
-  EXPECT_EQ(model.confirmDeleteRoom, "");
+  EXPECT_EQ(model.myRooms.confirmDeleteRoom, "");
   EXPECT_EQ(model.modalErr, "");
   EXPECT_EQ(model.history->MyRooms().count("chess"), 0u);
-  ASSERT_EQ(model.myRoomsList.size(), 1u);
+  ASSERT_EQ(model.myRooms.myRoomsList.size(), 1u);
   EXPECT_EQ(model.md, modeMyRooms);
 
   press("в");
@@ -311,13 +311,13 @@ TEST_F(MyRoomsTest, DeletingAnOwnRoomAsksFirst) {
 TEST_F(MyRoomsTest, ReopeningForgetsAQuestionLeftOpen) {
   open({{"Chess", true}});
   press("d");
-  model.myRoomsPassMode = true;
-  model.myRoomsPassVal = "typed";
+  model.myRooms.myRoomsPassMode = true;
+  model.myRooms.myRoomsPassVal = "typed";
   model.md = modeNone;  // closed from outside, e.g. by a kick
   open({{"Chess", true}});
-  EXPECT_EQ(model.confirmDeleteRoom, "");
-  EXPECT_FALSE(model.myRoomsPassMode);
-  EXPECT_EQ(model.myRoomsPassVal, "");
+  EXPECT_EQ(model.myRooms.confirmDeleteRoom, "");
+  EXPECT_FALSE(model.myRooms.myRoomsPassMode);
+  EXPECT_EQ(model.myRooms.myRoomsPassVal, "");
   press("enter");
   for (const auto& sent : conn->sent) EXPECT_NE(sent.Type, "delete_room");
 }
@@ -345,7 +345,7 @@ TEST_F(MyRoomsTest, EnterJoinsTheSelectedRoom) {
   conn->sent.clear();
   model.md = modeMyRooms;
   model.currentRoom = "HERE";
-  model.myRoomsIdx = 2;
+  model.myRooms.myRoomsIdx = 2;
   press("enter");
   EXPECT_EQ(model.md, modeNone) << "the room the user is in: the dialog just closes";
   EXPECT_TRUE(conn->sent.empty());
@@ -363,7 +363,7 @@ TEST_F(MyRoomsTest, EmptyListShowsANoteAndIgnoresCommands) {
   for (const char* k : {"enter", "e", "p", "d", "down", "up"}) press(k);
   EXPECT_EQ(model.md, modeMyRooms);
   EXPECT_EQ(model.modalErr, "");
-  EXPECT_EQ(model.confirmDeleteRoom, "");
+  EXPECT_EQ(model.myRooms.confirmDeleteRoom, "");
   EXPECT_TRUE(conn->sent.empty());
   press("esc");
   EXPECT_EQ(model.md, modeNone);
@@ -373,8 +373,8 @@ TEST_F(MyRoomsTest, AProtectedRoomWithoutPasswordAsksForIt) {
   open({{"Vault", false, "", true}});
   press("enter");
   EXPECT_TRUE(conn->sent.empty()) << "a join without the password could only be refused";
-  EXPECT_TRUE(model.myRoomsPassMode);
-  EXPECT_EQ(model.myRoomsPassRoom, "Vault");
+  EXPECT_TRUE(model.myRooms.myRoomsPassMode);
+  EXPECT_EQ(model.myRooms.myRoomsPassRoom, "Vault");
   EXPECT_TRUE(shows("Пароль для «Vault»"));
 
   press("enter");
@@ -383,7 +383,7 @@ TEST_F(MyRoomsTest, AProtectedRoomWithoutPasswordAsksForIt) {
   typeText("pw12x");
   press("backspace");
   model.Update(typed("я"));
-  EXPECT_EQ(model.myRoomsPassVal, "pw12я");
+  EXPECT_EQ(model.myRooms.myRoomsPassVal, "pw12я");
   EXPECT_TRUE(shows("*****")) << "the password is masked";
   EXPECT_FALSE(shows("pw12"));
   press("enter");
@@ -393,8 +393,8 @@ TEST_F(MyRoomsTest, AProtectedRoomWithoutPasswordAsksForIt) {
   EXPECT_EQ(conn->sent[0].Password, "pw12я");
   EXPECT_EQ(model.pendingRoom, "Vault");
   EXPECT_EQ(model.pendingJoinPass, "pw12я");
-  EXPECT_FALSE(model.myRoomsPassMode);
-  EXPECT_EQ(model.myRoomsPassVal, "");
+  EXPECT_FALSE(model.myRooms.myRoomsPassMode);
+  EXPECT_EQ(model.myRooms.myRoomsPassVal, "");
   EXPECT_EQ(model.modalErr, "");
   EXPECT_EQ(model.md, modeMyRooms) << "the list stays open for the answer";
 
@@ -403,18 +403,18 @@ TEST_F(MyRoomsTest, AProtectedRoomWithoutPasswordAsksForIt) {
   refused.Code = "wrong_password";
   refused.Text = "Неверный пароль комнаты \"Vault\"";
   model.Update(serverMsg{refused, conn});
-  EXPECT_TRUE(model.myRoomsPassMode);
-  EXPECT_EQ(model.myRoomsPassRoom, "Vault");
+  EXPECT_TRUE(model.myRooms.myRoomsPassMode);
+  EXPECT_EQ(model.myRooms.myRoomsPassRoom, "Vault");
   typeText("abc");
   press("esc");
-  EXPECT_FALSE(model.myRoomsPassMode);
-  EXPECT_EQ(model.myRoomsPassVal, "");
+  EXPECT_FALSE(model.myRooms.myRoomsPassMode);
+  EXPECT_EQ(model.myRooms.myRoomsPassVal, "");
   EXPECT_EQ(model.md, modeMyRooms);
   EXPECT_TRUE(shows(" Мои комнаты"));
 
   // The right password: the entry closes the list.
   press("enter");
-  ASSERT_TRUE(model.myRoomsPassMode);
+  ASSERT_TRUE(model.myRooms.myRoomsPassMode);
   typeText("pw1234");
   press("enter");
   protocol::Message entered = message("system");

@@ -31,24 +31,24 @@ TEST_F(CreateFormTest, NameLimitAndFieldKeys) {
   ASSERT_EQ(model.md, modeCreateRoom);
   typeText(std::string(50, 'n'));
   typeText("x");
-  EXPECT_EQ(model.modalInputs[0], std::string(50, 'n')) << "a 51st character is refused";
+  EXPECT_EQ(model.createForm.modalInputs[0], std::string(50, 'n')) << "a 51st character is refused";
   model.insertIntoModal(0, "");
   press("backspace");
   press("home");
   press("delete");
-  EXPECT_EQ(model.modalInputs[0], std::string(48, 'n'));
+  EXPECT_EQ(model.createForm.modalInputs[0], std::string(48, 'n'));
   model.insertIntoModal(0, "abc");  // 51: refused whole, not in part
-  EXPECT_EQ(model.modalInputs[0], std::string(48, 'n'));
+  EXPECT_EQ(model.createForm.modalInputs[0], std::string(48, 'n'));
 
   press("tab");
   typeText("pw");
   for (const char* k : {"left", "home", "delete"}) press(k);
-  EXPECT_EQ(model.modalInputs[1], "pw") << "no cursor keys in the password";
+  EXPECT_EQ(model.createForm.modalInputs[1], "pw") << "no cursor keys in the password";
   press("backspace");
-  EXPECT_EQ(model.modalInputs[1], "p");
+  EXPECT_EQ(model.createForm.modalInputs[1], "p");
   press("down");
-  EXPECT_EQ(model.modalIdx, 0);
-  EXPECT_EQ(model.modalCursor, 48) << "back on the name, the cursor is at its end";
+  EXPECT_EQ(model.createForm.modalIdx, 0);
+  EXPECT_EQ(model.createForm.modalCursor, 48) << "back on the name, the cursor is at its end";
 }
 
 TEST_F(CreateFormTest, SubmitChecksInOrder) {
@@ -59,7 +59,7 @@ TEST_F(CreateFormTest, SubmitChecksInOrder) {
       {"room", "abc", "Пароль минимум 4 символа (или оставьте пустым)"},
   };
   for (const auto& c : cases) {
-    model.modalInputs = {c.name, c.password};
+    model.createForm.modalInputs = {c.name, c.password};
     press("enter");
     EXPECT_EQ(model.modalErr, c.err);
     EXPECT_EQ(model.md, modeCreateRoom);
@@ -70,7 +70,7 @@ TEST_F(CreateFormTest, SubmitChecksInOrder) {
   conn->open = true;
   EXPECT_TRUE(conn->sent.empty());
 
-  model.modalInputs = {"  Chess ", " pw  "};
+  model.createForm.modalInputs = {"  Chess ", " pw  "};
   press("enter");
   ASSERT_EQ(conn->sent.size(), 1u);
   EXPECT_EQ(conn->sent[0].Type, "create_room");
@@ -102,7 +102,7 @@ TEST_F(ChatTest, JoinFormAfterTheServerAsksForAPassword) {
   EXPECT_NE(screen().find("Пароль"), std::string::npos);
   typeText("pw12");
   press("tab");
-  EXPECT_EQ(model.joinField, 0);
+  EXPECT_EQ(model.joinForm.joinField, 0);
   EXPECT_EQ(screen().find("Пароль"), std::string::npos) << "the password row hides";
   press("enter");
   ASSERT_EQ(conn->sent.size(), 1u);
@@ -113,7 +113,7 @@ TEST_F(ChatTest, JoinFormAfterTheServerAsksForAPassword) {
   EXPECT_EQ(model.md, modeNone);
 
   model.md = modeJoinRoom;
-  model.joinRoom = "  ";
+  model.joinForm.joinRoom = "  ";
   press("enter");
   EXPECT_EQ(model.modalErr, "Имя обязательно");
   press("esc");
@@ -138,15 +138,16 @@ class RoomBrowserTest : public ChatTest {
 
 TEST_F(RoomBrowserTest, FilterAndSort) {
   fill({room("A", 3), room("b", 10), room("C", 3)});
-  EXPECT_EQ(names(model.roomBrowserFiltered), (std::vector<std::string>{"b", "A", "C"}));
+  EXPECT_EQ(names(model.roomBrowser.roomBrowserFiltered),
+            (std::vector<std::string>{"b", "A", "C"}));
   typeText("c");
-  EXPECT_EQ(names(model.roomBrowserFiltered), std::vector<std::string>{"C"});
+  EXPECT_EQ(names(model.roomBrowser.roomBrowserFiltered), std::vector<std::string>{"C"});
   press("backspace");
   typeText("   ");
-  EXPECT_EQ(model.roomBrowserFiltered.size(), 3u);
+  EXPECT_EQ(model.roomBrowser.roomBrowserFiltered.size(), 3u);
   press("tab");
   typeText("x");
-  EXPECT_EQ(model.roomBrowserQuery, "   ") << "typing in the list changes nothing";
+  EXPECT_EQ(model.roomBrowser.roomBrowserQuery, "   ") << "typing in the list changes nothing";
 }
 
 TEST_F(RoomBrowserTest, PagingAndClampingKeepTheSelectionDrawn) {
@@ -157,34 +158,34 @@ TEST_F(RoomBrowserTest, PagingAndClampingKeepTheSelectionDrawn) {
   press("tab");
   press("pgdown");
   press("pgdown");
-  EXPECT_EQ(model.roomBrowserIdx, 30);
+  EXPECT_EQ(model.roomBrowser.roomBrowserIdx, 30);
   press("pgdown");
-  EXPECT_EQ(model.roomBrowserIdx, 39);
-  EXPECT_EQ(model.roomBrowserScroll, 25);
+  EXPECT_EQ(model.roomBrowser.roomBrowserIdx, 39);
+  EXPECT_EQ(model.roomBrowser.roomBrowserScroll, 25);
   EXPECT_NE(screen().find(" 26–40 из 40"), std::string::npos);
 
-  model.roomBrowserIdx = 20;
-  model.roomBrowserQuery = "r13";  // 130..139
+  model.roomBrowser.roomBrowserIdx = 20;
+  model.roomBrowser.roomBrowserQuery = "r13";  // 130..139
   model.applyRoomBrowserFilter();
-  EXPECT_EQ(model.roomBrowserIdx, 9);
-  EXPECT_LE(model.roomBrowserScroll, 9);
+  EXPECT_EQ(model.roomBrowser.roomBrowserIdx, 9);
+  EXPECT_LE(model.roomBrowser.roomBrowserScroll, 9);
 
   // On a short terminal fewer rows are drawn; the selection must stay among them.
   model.Update(tui::WindowSizeEvent{100, 24});  // 9 rows drawn
-  model.roomBrowserQuery.clear();
-  model.roomBrowserIdx = 0;
+  model.roomBrowser.roomBrowserQuery.clear();
+  model.roomBrowser.roomBrowserIdx = 0;
   model.applyRoomBrowserFilter();
   for (int i = 0; i < 12; ++i) press("down");
   const RoomBrowserSizes sizes = roomBrowserSizes(100, 24);
   EXPECT_EQ(sizes.visible, 9);
-  EXPECT_LT(model.roomBrowserIdx, model.roomBrowserScroll + sizes.visible);
+  EXPECT_LT(model.roomBrowser.roomBrowserIdx, model.roomBrowser.roomBrowserScroll + sizes.visible);
   EXPECT_NE(screen().find("r112"), std::string::npos);
 }
 
 TEST_F(RoomBrowserTest, EnterJoinsWithTheRememberedPassword) {
   press("tab");
   press("enter");
-  EXPECT_EQ(model.roomBrowserErr, "Нет комнат");
+  EXPECT_EQ(model.roomBrowser.roomBrowserErr, "Нет комнат");
   auto closed = room("Closed", 5);
   closed.Closed = true;
   auto mine = room("Mine", 1);
@@ -192,7 +193,7 @@ TEST_F(RoomBrowserTest, EnterJoinsWithTheRememberedPassword) {
   mine.IsOwner = true;
   fill({closed, mine});
   press("enter");
-  EXPECT_EQ(model.roomBrowserErr, "Комната закрыта владельцем");
+  EXPECT_EQ(model.roomBrowser.roomBrowserErr, "Комната закрыта владельцем");
   EXPECT_TRUE(conn->sent.empty());
   press("down");
   press("enter");
@@ -203,7 +204,7 @@ TEST_F(RoomBrowserTest, EnterJoinsWithTheRememberedPassword) {
   EXPECT_EQ(model.md, modeRoomBrowser) << "open until the server answers";
   conn->open = false;
   press("enter");
-  EXPECT_EQ(model.roomBrowserErr, "Нет соединения с сервером");
+  EXPECT_EQ(model.roomBrowser.roomBrowserErr, "Нет соединения с сервером");
 }
 
 TEST(RoomBrowserSizes, AtHundredAndFortyColumns) {
@@ -247,7 +248,7 @@ TEST_F(RoomBrowserTest, DrawnToItsSizes) {
     EXPECT_NE(dialog.find("│ открыта"), std::string::npos) << "the row does not wrap";
     EXPECT_EQ(tui::height(screen()), 30);
   }
-  model.roomBrowserQuery = "zzz";
+  model.roomBrowser.roomBrowserQuery = "zzz";
   model.applyRoomBrowserFilter();
   EXPECT_NE(screen().find("(ничего не найдено)"), std::string::npos);
 }

@@ -53,29 +53,29 @@ TEST_F(RoomMessagesTest, RoomsRememberTheUsersRoomsButOnlyFillAnOpenBrowser) {
   EXPECT_EQ(model.history->RoomPassword("Chess"), "secret");
 
   // The browser's answer lists every room of the server: it must not become "my rooms".
-  model.md = modeRoomBrowser;
+  model.openRoomBrowser();
   rooms.RoomsInfo = {summary("Strangers", 9), summary("dm2")};
   rooms.RoomsInfo[1].Direct = true;
   serve(rooms);
-  ASSERT_EQ(model.roomBrowserList.size(), 1u);
-  EXPECT_EQ(model.roomBrowserList[0].Name, "Strangers");
+  ASSERT_EQ(model.roomBrowser.roomBrowserList.size(), 1u);
+  EXPECT_EQ(model.roomBrowser.roomBrowserList[0].Name, "Strangers");
   EXPECT_EQ(model.history->MyRooms().size(), 3u);
   EXPECT_EQ(model.history->MyRooms().count("strangers"), 0u);
 }
 
 TEST_F(RoomMessagesTest, RoomsWithTheDeleteListKeepsAdminRoomsAndClampsTheSelection) {
-  model.md = modeDeleteRoom;
-  model.myRoomsIdx = 5;
-  model.myRoomsScroll = 4;
+  model.openDeleteRoomList();
+  model.myRooms.myRoomsIdx = 5;
+  model.myRooms.myRoomsScroll = 4;
   protocol::Message rooms = message("rooms");
   rooms.RoomsInfo = {summary("a"), summary("b"), summary("c")};
   rooms.RoomsInfo[0].IsOwner = true;
   rooms.RoomsInfo[2].IsOwner = true;
   serve(rooms);
-  ASSERT_EQ(model.myRoomsList.size(), 2u);
-  EXPECT_EQ(model.myRoomsList[1].Name, "c");
-  EXPECT_EQ(model.myRoomsIdx, 1);
-  EXPECT_EQ(model.myRoomsScroll, 1);
+  ASSERT_EQ(model.myRooms.myRoomsList.size(), 2u);
+  EXPECT_EQ(model.myRooms.myRoomsList[1].Name, "c");
+  EXPECT_EQ(model.myRooms.myRoomsIdx, 1);
+  EXPECT_EQ(model.myRooms.myRoomsScroll, 1);
 }
 
 TEST_F(RoomMessagesTest, MembersKeepTheOwnerAndFeedOnlyTheCurrentRoomsAdminList) {
@@ -92,14 +92,14 @@ TEST_F(RoomMessagesTest, MembersKeepTheOwnerAndFeedOnlyTheCurrentRoomsAdminList)
   EXPECT_EQ(model.rooms["chess"]->MemberList.size(), 1u);
 
   model.md = modeAdmin;
-  model.adminIdx = 3;
+  model.admin.adminIdx = 3;
   members.Room = "Other";
   serve(members);
-  EXPECT_TRUE(model.adminUsers.empty());
+  EXPECT_TRUE(model.admin.adminUsers.empty());
   members.Room = "chess";
   serve(members);
-  EXPECT_EQ(model.adminUsers.size(), 1u);
-  EXPECT_EQ(model.adminIdx, 0);
+  EXPECT_EQ(model.admin.adminUsers.size(), 1u);
+  EXPECT_EQ(model.admin.adminIdx, 0);
 }
 
 TEST_F(RoomMessagesTest, RoomAndDirectMessagesAreShownWhateverTheRoom) {
@@ -237,8 +237,8 @@ TEST_F(RoomMessagesTest, SystemNoticesAboutRooms) {
   serve(system("комната \"New\" создана"));
   EXPECT_TRUE(model.history->MyRooms().at("new").IsAdmin);
 
-  model.md = modeRoomBrowser;
-  model.roomBrowserErr = "x";
+  model.openRoomBrowser();
+  model.roomBrowser.roomBrowserErr = "x";
   model.pendingRoom = "Secret";
   model.pendingJoinPass = "pw12";
   model.memberIdx = 4;
@@ -250,7 +250,7 @@ TEST_F(RoomMessagesTest, SystemNoticesAboutRooms) {
   EXPECT_EQ(model.memberIdx, 0);
   EXPECT_EQ(model.history->RoomPassword("secret"), "pw12");
   EXPECT_EQ(model.md, modeNone);
-  EXPECT_TRUE(model.roomBrowserErr.empty());
+  EXPECT_TRUE(model.roomBrowser.roomBrowserErr.empty());
 }
 
 // A confirmed creation ends the pending creation, so a later error about another room is
@@ -267,8 +267,8 @@ TEST_F(RoomMessagesTest, ConfirmedCreationNoLongerDropsLaterJoins) {
   err.Text = "нужен пароль";
   serve(err);
   EXPECT_EQ(model.md, modeJoinRoom);
-  EXPECT_EQ(model.joinRoom, "Secret");
-  EXPECT_EQ(model.joinField, 1);
+  EXPECT_EQ(model.joinForm.joinRoom, "Secret");
+  EXPECT_EQ(model.joinForm.joinField, 1);
 }
 
 }  // namespace

@@ -31,12 +31,12 @@ TEST_F(UpdateTest, ViewportStartsAt80By20AndFollowsTheWindow) {
 TEST_F(UpdateTest, HelpWindowClosesOnlyOnEscOrEnter) {
   model.scr = screenChat;
   for (std::string k : {"q", "tab", "x", "ctrl+c"}) {
-    model.md = modeHelp;
+    model.openHelp();
     EXPECT_TRUE(model.Update(tui::KeyEvent{k, "", false, false}).empty());
     EXPECT_EQ(model.md, modeHelp) << k;
   }
   for (std::string k : {"esc", "enter"}) {
-    model.md = modeHelp;
+    model.openHelp();
     model.Update(tui::KeyEvent{k, "", false, false});
     EXPECT_EQ(model.md, modeNone) << k;
   }

@@ -31,15 +31,21 @@ std::string repeat(std::string_view s, int n) {
 
 }  // namespace
 
+void Model::openCreateRoomForm() {
+  md = modeCreateRoom;
+  createForm = CreateRoomState{};
+  modalErr.clear();
+}
+
 Cmd Model::handleModalKey(const tui::KeyEvent& key) {
   cursorVisible = true;
   const std::string& k = key.name;
-  std::string& name = modalInputs[0];
-  std::string& password = modalInputs[1];
-  const bool onName = modalIdx == 0;
+  std::string& name = createForm.modalInputs[0];
+  std::string& password = createForm.modalInputs[1];
+  const bool onName = createForm.modalIdx == 0;
   if (isFieldSwitch(k)) {
-    modalIdx = onName ? 1 : 0;
-    if (!onName) modalCursor = static_cast<int64_t>(text::codePointCount(name));
+    createForm.modalIdx = onName ? 1 : 0;
+    if (!onName) createForm.modalCursor = static_cast<int64_t>(text::codePointCount(name));
   } else if (k == "enter") {
     submitModal();
   } else if (k == "esc") {
@@ -55,7 +61,7 @@ Cmd Model::handleModalKey(const tui::KeyEvent& key) {
     append_edit::backspace(password);
   } else if (k == "left" || k == "right" || k == "home" || k == "end" || k == "backspace" ||
              k == "delete") {
-    if (onName) cursor_edit::applyKey(name, modalCursor, k, true);
+    if (onName) cursor_edit::applyKey(name, createForm.modalCursor, k, true);
   } else if (auto [typed, ok] = isRuneInput(key); ok) {
     if (onName) {
       insertIntoModal(0, typed);
@@ -67,13 +73,13 @@ Cmd Model::handleModalKey(const tui::KeyEvent& key) {
 }
 
 void Model::insertIntoModal(int fieldIdx, std::string_view text) {
-  std::string& field = modalInputs[static_cast<std::size_t>(fieldIdx)];
-  cursor_edit::insert(field, modalCursor, text, kRoomNameLimit);
+  std::string& field = createForm.modalInputs[static_cast<std::size_t>(fieldIdx)];
+  cursor_edit::insert(field, createForm.modalCursor, text, kRoomNameLimit);
 }
 
 void Model::submitModal() {
-  const std::string name(text::trimSpace(modalInputs[0]));
-  const std::string& password = modalInputs[1];
+  const std::string name(text::trimSpace(createForm.modalInputs[0]));
+  const std::string& password = createForm.modalInputs[1];
   if (!Alive(conn)) {
     modalErr = "Нет соединения с сервером";
   } else if (name.empty()) {
@@ -91,10 +97,14 @@ void Model::submitModal() {
     pendingRoom = name;
     pendingCreateRoom = name;
     md = modeNone;
-    modalInputs = {};
-    modalIdx = 0;
+    createForm.modalInputs = {};
+    createForm.modalIdx = 0;
     modalErr.clear();
   }
+}
+
+std::string Model::viewCreateRoomModal() const {
+  return viewFormModal("Создать комнату");
 }
 
 std::string Model::viewFormModal(std::string_view title) const {
@@ -105,15 +115,17 @@ std::string Model::viewFormModal(std::string_view title) const {
                                  .width(kFormWidth)
                                  .render(padRight(" " + std::string(title), kFormWidth));
   const std::string rule = styleHelp.render(repeat("─", kFormWidth));
-  const std::string& name = modalInputs[0];
+  const std::string& name = createForm.modalInputs[0];
   std::string content = "\n";
-  content += renderInputField({"Имя", name, modalCursor, modalIdx == 0, false, 40}, cursorVisible);
+  content += renderInputField(
+      {"Имя", name, createForm.modalCursor, createForm.modalIdx == 0, false, 40}, cursorVisible);
   content += "  " + styleHelp.render(fmt::format("{} / 50", text::codePointCount(name)));
   content += "\n\n";
-  content += renderInputField(
-      {"Пароль", modalInputs[1], static_cast<int64_t>(text::codePointCount(modalInputs[1])),
-       modalIdx == 1, true, 40},
-      cursorVisible);
+  content +=
+      renderInputField({"Пароль", createForm.modalInputs[1],
+                        static_cast<int64_t>(text::codePointCount(createForm.modalInputs[1])),
+                        createForm.modalIdx == 1, true, 40},
+                       cursorVisible);
   content += "\n\n";
   content += modalErr.empty() ? "" : styleError.render(modalErr);
   content += "\n";
@@ -127,69 +139,6 @@ std::string Model::viewFormModal(std::string_view title) const {
   }
   const std::string body = tui::Style().padding(1, 2).render(content);
   return styleBorder.width(kFormWidth).render(tui::joinVertical(tui::kLeft, {header, rule, body}));
-}
-
-Cmd Model::handleJoinRoomKey(const tui::KeyEvent& key) {
-  const std::string& k = key.name;
-  std::string& field = joinField == 0 ? joinRoom : joinPass;
-  if (k == "esc") {
-    md = modeNone;
-    modalErr.clear();
-    joinField = 0;
-  } else if (k == "tab" || k == "shift+tab") {
-    joinField = 0;  // the password row hides; its value is still sent
-  } else if (k == "backspace") {
-    append_edit::backspace(field);
-  } else if (k == "ctrl+v") {
-    append_edit::append(field, readClipboard(), std::nullopt);
-  } else if (k == "enter") {
-    submitJoinRoom();
-  } else if (auto [typed, ok] = isRuneInput(key); ok) {
-    append_edit::append(field, typed, std::nullopt);
-  }
-  return Cmd();
-}
-
-void Model::submitJoinRoom() {
-  if (!Alive(conn)) {
-    modalErr = "Нет соединения с сервером";
-    return;
-  }
-  const std::string name(text::trimSpace(joinRoom));
-  if (name.empty()) {
-    modalErr = "Имя обязательно";
-    return;
-  }
-  protocol::Message join;
-  join.Type = "join_room";
-  join.Room = name;
-  join.Password = joinPass;
-  Send(conn, join);
-  pendingRoom = name;
-  pendingJoinPass = joinPass;
-  md = modeNone;
-  modalErr.clear();
-  joinField = 0;
-}
-
-std::string Model::viewJoinRoomModal() const {
-  std::string content = styleTitle.render("Войти в комнату") + "\n\n";
-  content +=
-      renderInputField({"Имя", joinRoom, static_cast<int64_t>(text::codePointCount(joinRoom)),
-                        joinField == 0, false, 30},
-                       cursorVisible);
-  if (joinField == 1) {
-    content += "\n" + renderInputField(
-                          {"Пароль", joinPass, static_cast<int64_t>(text::codePointCount(joinPass)),
-                           true, true, 30},
-                          cursorVisible);
-  }
-  if (!modalErr.empty()) content += "\n\n" + styleError.render(modalErr);
-  content += "\n\n";
-  if (joinField == 1) content += styleKey.render("Tab") + styleHelp.render(" — переключить, ");
-  content += styleKey.render("Enter") + styleHelp.render(" — войти, ") + styleKey.render("Esc") +
-             styleHelp.render(" — отмена");
-  return styleBorder.padding(2, 4).render(content);
 }
 
 }  // namespace plumo
