@@ -49,11 +49,15 @@ int main(int argc, char** argv) {
     std::fputs(flags.output.c_str(), stderr);
     return flags.action == FlagsAction::exit0 ? 0 : 2;
   }
-  const ServerConfig config{.addr = flags.values.addr,
-                            .dataDir = flags.values.data,
-                            .certFile = flags.values.cert,
-                            .keyFile = flags.values.key,
-                            .pingInterval = std::chrono::seconds(flags.values.pingSeconds)};
+  const ServerConfig config{
+      .addr = flags.values.addr,
+      .dataDir = flags.values.data,
+      .certFile = flags.values.cert,
+      .keyFile = flags.values.key,
+      .pingInterval = std::chrono::seconds(flags.values.pingSeconds),
+      .session = {.loginDeadline = std::chrono::seconds(flags.values.loginSeconds)},
+      .maxConnections = flags.values.maxConns,
+      .maxConnectionsPerAddress = flags.values.maxConnsPerAddr};
   // The database holds password hashes and the outbox recovery passwords: owner-only files.
   ::umask(077);
   // A peer or a log reader that goes away must not end the server.

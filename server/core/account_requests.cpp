@@ -146,6 +146,7 @@ void ChatService::logIn(const ClientPtr& client, const UserRecord& user,
   client->login = user.login;
   client->display = user.display;
   online_[user.id] = client;
+  client->transport->loggedIn();
   serverLogf("[login] {} is {}", text::quote(user.login), publicId(user.id));
   send(*client, Message{.Type = std::string(answerType),
                         .ID = publicId(user.id),

@@ -9,15 +9,34 @@ namespace plumo::server {
 
 namespace {
 
+struct IntFlag {
+  std::string_view name;
+  int ServerFlags::*field;
+  std::string_view help;
+};
+
+// In the order of the usage text, which is alphabetical.
+constexpr IntFlag kIntFlags[] = {
+    {"login-timeout", &ServerFlags::loginSeconds, "seconds a new connection has to log in"},
+    {"max-conns", &ServerFlags::maxConns, "open connections at most"},
+    {"max-conns-per-addr", &ServerFlags::maxConnsPerAddr,
+     "open connections from one address at most"},
+    {"ping", &ServerFlags::pingSeconds, "seconds between pings"},
+};
+
 std::string usage(const ServerFlags& defaults) {
-  return fmt::format(
+  std::string text = fmt::format(
       "Usage of plumo-server:\n"
       "  -addr string\n    \taddress to listen on (default \"{}\")\n"
       "  -cert string\n    \tPEM certificate chain (default \"{}\")\n"
       "  -data string\n    \tfolder of the database, created if missing (default \"{}\")\n"
-      "  -key string\n    \tPEM private key (default \"{}\")\n"
-      "  -ping int\n    \tseconds between pings (default {})\n",
-      defaults.addr, defaults.cert, defaults.data, defaults.key, defaults.pingSeconds);
+      "  -key string\n    \tPEM private key (default \"{}\")\n",
+      defaults.addr, defaults.cert, defaults.data, defaults.key);
+  for (const IntFlag& flag : kIntFlags) {
+    text += fmt::format("  -{} int\n    \t{} (default {})\n", flag.name, flag.help,
+                        defaults.*flag.field);
+  }
+  return text;
 }
 
 std::optional<int> positiveInt(const std::string& s) {
@@ -38,12 +57,17 @@ std::optional<std::string> assign(ServerFlags& flags, const std::string& name,
     flags.cert = value;
   } else if (name == "key") {
     flags.key = value;
-  } else if (name == "ping") {
-    const auto seconds = positiveInt(value);
-    if (!seconds)
-      return fmt::format("invalid value \"{}\" for flag -ping: not a positive integer", value);
-    flags.pingSeconds = *seconds;
   } else {
+    for (const IntFlag& flag : kIntFlags) {
+      if (name != flag.name) continue;
+      const auto number = positiveInt(value);
+      if (!number) {
+        return fmt::format("invalid value \"{}\" for flag -{}: not a positive integer", value,
+                           name);
+      }
+      flags.*flag.field = *number;
+      return std::nullopt;
+    }
     return fmt::format("flag provided but not defined: -{}", name);
   }
   return std::nullopt;

@@ -11,6 +11,9 @@ struct ServerFlags {
   std::string cert{};                   // -cert: PEM certificate chain
   std::string key{};                    // -key: PEM private key
   int pingSeconds = 30;                 // -ping: seconds between pings
+  int maxConns = 10000;                 // -max-conns: open connections at most
+  int maxConnsPerAddr = 64;             // -max-conns-per-addr: from one address at most
+  int loginSeconds = 30;                // -login-timeout: to log in after connecting
 };
 
 enum class FlagsAction { run, exit0, exit2 };

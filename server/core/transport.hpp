@@ -21,6 +21,8 @@ class Transport {
   // While held, no further message of this client is handed over: a request whose answer is
   // worked out off the network thread is answered before the next request is looked at.
   virtual void holdInput(bool held) = 0;
+  // The client has logged in: the limits for a connection that has not are lifted.
+  virtual void loggedIn() = 0;
 };
 
 }  // namespace plumo::server

@@ -1,6 +1,7 @@
 #include "io/server.hpp"
 
 #include <openssl/ssl.h>
+#include <sys/resource.h>
 
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
@@ -12,6 +13,7 @@
 #include <asio/thread_pool.hpp>
 #include <filesystem>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "core/chat_service.hpp"
@@ -53,6 +55,31 @@ bool prepareDataFolder(const std::string& dir, std::string& error) {
   return true;
 }
 
+// Descriptors kept free for the database, the log, the outbox and the listener.
+constexpr int kReservedDescriptors = 64;
+// Connections beyond a cap still get a TLS handshake and a refusal they can show; this many
+// more are closed without one, so that refusing cannot itself exhaust the descriptors.
+constexpr int kRefusalSlack = 32;
+
+// Raises the descriptor limit to what the system allows, and gives the number of connections
+// it leaves room for.
+int connectionsTheDescriptorsAllow() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 1024 - kReservedDescriptors - kRefusalSlack;
+  if (limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+  }
+  const auto usable = std::min<rlim_t>(limit.rlim_cur, 1 << 20);
+  return static_cast<int>(usable) - kReservedDescriptors - kRefusalSlack;
+}
+
+protocol::Message tooManyConnections(std::string text) {
+  return protocol::Message{
+      .Type = "error", .Text = std::move(text), .Code = "too_many_connections"};
+}
+
 }  // namespace
 
 struct Server::Impl final : Runtime {
@@ -61,6 +88,8 @@ struct Server::Impl final : Runtime {
   bool loadCertificate(std::string& error);
   bool listen(std::string& error);
   void accept();
+  void admit(asio::ip::tcp::socket socket);
+  std::shared_ptr<void> takeSlot(const asio::ip::address& address);
   void schedulePing();
   void shutdownNow();
 
@@ -68,6 +97,10 @@ struct Server::Impl final : Runtime {
   void after(std::chrono::milliseconds delay, std::function<void()> fn) override;
 
   ServerConfig config;
+  int connectionCap = 0;
+  // Declared before the loop: sessions destroyed with it still give their slots back.
+  int openConnections = 0;
+  std::unordered_map<asio::ip::address, int> connectionsFrom;
   asio::io_context io{1};
   asio::thread_pool pool{2};
   asio::ssl::context tls{asio::ssl::context::tls_server};
@@ -91,6 +124,8 @@ bool Server::Impl::loadCertificate(std::string& error) {
     return false;
   }
   SSL_CTX_set_min_proto_version(tls.native_handle(), TLS1_2_VERSION);
+  // An idle connection need not keep its read and write buffers.
+  SSL_CTX_set_mode(tls.native_handle(), SSL_MODE_RELEASE_BUFFERS);
   tls.set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_compression);
   return true;
 }
@@ -133,14 +168,42 @@ void Server::Impl::accept() {
       });
       return;
     }
-    // Chat messages are small and wanted at once: no waiting to fill a segment.
-    asio::error_code ignored;
-    socket.set_option(asio::ip::tcp::no_delay(true), ignored);
-    auto session = std::make_shared<TlsSession>(std::move(socket), tls, *service, config.session);
-    std::erase_if(sessions, [](const auto& weak) { return weak.expired(); });
-    sessions.push_back(session);
-    session->start();
+    admit(std::move(socket));
     accept();
+  });
+}
+
+void Server::Impl::admit(asio::ip::tcp::socket socket) {
+  asio::error_code error;
+  const asio::ip::address address = socket.remote_endpoint(error).address();
+  if (error) return;
+  const auto known = connectionsFrom.find(address);
+  const int fromAddress = known == connectionsFrom.end() ? 0 : known->second;
+  std::optional<protocol::Message> refusal;
+  if (openConnections >= connectionCap) {
+    refusal = tooManyConnections("Сервер перегружен, попробуйте подключиться позже");
+  } else if (fromAddress >= config.maxConnectionsPerAddress) {
+    refusal = tooManyConnections("Слишком много подключений с вашего адреса");
+  }
+  if (refusal && (openConnections >= connectionCap + kRefusalSlack ||
+                  fromAddress >= config.maxConnectionsPerAddress + kRefusalSlack)) {
+    return;  // the socket closes as it goes out of scope
+  }
+  // Chat messages are small and wanted at once: no waiting to fill a segment.
+  socket.set_option(asio::ip::tcp::no_delay(true), error);
+  auto session = std::make_shared<TlsSession>(std::move(socket), tls, *service, config.session,
+                                              takeSlot(address), std::move(refusal));
+  std::erase_if(sessions, [](const auto& weak) { return weak.expired(); });
+  sessions.push_back(session);
+  session->start();
+}
+
+std::shared_ptr<void> Server::Impl::takeSlot(const asio::ip::address& address) {
+  ++openConnections;
+  ++connectionsFrom[address];
+  return std::shared_ptr<void>(nullptr, [this, address](void*) {
+    --openConnections;
+    if (--connectionsFrom[address] == 0) connectionsFrom.erase(address);
   });
 }
 
@@ -195,6 +258,7 @@ std::unique_ptr<Server> Server::start(const ServerConfig& config, std::string& e
     return nullptr;
   }
   auto impl = std::make_unique<Impl>(config);
+  impl->connectionCap = std::min(config.maxConnections, connectionsTheDescriptorsAllow());
   if (!impl->loadCertificate(error) || !impl->listen(error)) return nullptr;
   impl->service.emplace(std::move(*store), *impl,
                         ServiceOptions{.outboxPath = (data / "outbox.log").string(),
@@ -202,8 +266,8 @@ std::unique_ptr<Server> Server::start(const ServerConfig& config, std::string& e
   impl->accept();
   impl->schedulePing();
   auto server = std::unique_ptr<Server>(new Server(std::move(impl)));
-  serverLogf("[server] listening on {} (port {}), data in {}", config.addr, server->port(),
-             config.dataDir);
+  serverLogf("[server] listening on {} (port {}), data in {}, at most {} connections", config.addr,
+             server->port(), config.dataDir, server->impl_->connectionCap);
   return server;
 }
 

@@ -18,6 +18,10 @@ struct ServerConfig {
   std::chrono::milliseconds pingInterval{30000};
   std::chrono::milliseconds takeoverWait{2000};
   SessionLimits session{};
+  // Open connections at most, in all and from one address; the total is also kept under the
+  // process's descriptor limit.
+  int maxConnections = 10000;
+  int maxConnectionsPerAddress = 64;
 };
 
 // The chat server: a TLS listener (TLS 1.2 or later) whose sessions, timers and chat rules all

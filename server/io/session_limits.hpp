@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 
 namespace plumo::server {
@@ -14,6 +15,12 @@ struct SessionLimits {
   std::size_t outputDropBytes = std::size_t{16} << 20;
   // Requests of one client handled in one turn before the other clients get theirs.
   int requestsPerTurn = 8;
+  // The longest message taken before login (a registration with every field full is under
+  // 3 KiB) and after it (a 500-character text with every character escaped is under 4 KiB).
+  std::size_t preLoginMessageBytes = std::size_t{8} << 10;
+  std::size_t messageBytes = std::size_t{32} << 10;
+  // A connection that has not logged in by then is closed, whatever it sends meanwhile.
+  std::chrono::milliseconds loginDeadline{30000};
 };
 
 }  // namespace plumo::server

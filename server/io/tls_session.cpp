@@ -26,12 +26,17 @@ std::string describe(const asio::ip::tcp::socket& socket) {
 }  // namespace
 
 TlsSession::TlsSession(asio::ip::tcp::socket socket, asio::ssl::context& tls, ChatService& service,
-                       const SessionLimits& limits)
+                       const SessionLimits& limits, std::shared_ptr<void> slot,
+                       std::optional<protocol::Message> refusal)
     : stream_(std::move(socket), tls),
       timer_(stream_.get_executor()),
+      loginTimer_(stream_.get_executor()),
       service_(service),
       limits_(limits),
-      peer_(describe(stream_.next_layer())) {}
+      slot_(std::move(slot)),
+      refusal_(std::move(refusal)),
+      peer_(describe(stream_.next_layer())),
+      decoder_(limits.preLoginMessageBytes) {}
 
 void TlsSession::start() {
   timer_.expires_after(kHandshakeLimit);
@@ -50,9 +55,37 @@ void TlsSession::onHandshake(const asio::error_code& error) {
     closeSocket();
     return;
   }
+  if (refusal_) {
+    serverLogf("[session] {} refused: {}", peer_, refusal_->Code);
+    deliver(std::make_shared<const std::string>(protocol::encode(*refusal_)));
+    return hangUp();
+  }
   serverLogf("[session] {} connected", peer_);
   client_ = service_.connect(shared_from_this());
+  startLoginDeadline();
   read();
+}
+
+void TlsSession::startLoginDeadline() {
+  loginTimer_.expires_after(limits_.loginDeadline);
+  loginTimer_.async_wait([self = shared_from_this()](const asio::error_code& error) {
+    // The wait may have ended just before a login that cancelled it.
+    if (error || self->loggedIn_ || self->closed_ || self->hangingUp_) return;
+    // A login being checked (the password hash takes its time on a busy server) is waited for.
+    if (self->held_) return self->startLoginDeadline();
+    serverLogf("[session] {} did not log in in time", self->peer_);
+    self->deliver(std::make_shared<const std::string>(
+        protocol::encode(protocol::Message{.Type = "error",
+                                           .Text = "Время на вход истекло, подключитесь заново",
+                                           .Code = "login_timeout"})));
+    self->hangUp();
+  });
+}
+
+void TlsSession::loggedIn() {
+  loggedIn_ = true;
+  loginTimer_.cancel();
+  decoder_.setMaxMessageBytes(limits_.messageBytes);
 }
 
 void TlsSession::read() {
@@ -174,6 +207,8 @@ void TlsSession::closeSocket() {
   if (closed_) return;
   closed_ = true;
   timer_.cancel();
+  loginTimer_.cancel();
+  slot_.reset();
   asio::error_code ignored;
   stream_.next_layer().close(ignored);
   // The chat rules hear of it on a later turn of the loop, never inside one of their own calls.

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/chat_service.hpp"
@@ -23,8 +24,11 @@ namespace plumo::server {
 // one client can neither starve the others nor fill the server's memory with answers.
 class TlsSession final : public Transport, public std::enable_shared_from_this<TlsSession> {
  public:
+  // `slot` is the connection's place under the server's connection caps, given back when the
+  // connection closes; with `refusal`, the client is told it and the connection ends.
   TlsSession(asio::ip::tcp::socket socket, asio::ssl::context& tls, ChatService& service,
-             const SessionLimits& limits);
+             const SessionLimits& limits, std::shared_ptr<void> slot,
+             std::optional<protocol::Message> refusal = std::nullopt);
 
   // Completes the TLS handshake (within a time limit), then serves the client.
   void start();
@@ -33,9 +37,11 @@ class TlsSession final : public Transport, public std::enable_shared_from_this<T
   void hangUp() override;
   void disconnect() override;
   void holdInput(bool held) override;
+  void loggedIn() override;
 
  private:
   void onHandshake(const asio::error_code& error);
+  void startLoginDeadline();
   void read();
   void onRead(const asio::error_code& error, std::size_t bytes);
   void dispatch();
@@ -49,18 +55,23 @@ class TlsSession final : public Transport, public std::enable_shared_from_this<T
 
   asio::ssl::stream<asio::ip::tcp::socket> stream_;
   asio::steady_timer timer_;
+  asio::steady_timer loginTimer_;
   ChatService& service_;
   const SessionLimits limits_;
+  std::shared_ptr<void> slot_;
+  std::optional<protocol::Message> refusal_;
   std::string peer_;
   ClientPtr client_;
   protocol::StreamDecoder decoder_;
-  std::array<char, 64 * 1024> buffer_{};
+  // One TLS record at most arrives per read.
+  std::array<char, 16 * 1024> buffer_{};
   std::deque<std::shared_ptr<const std::string>> outgoing_;
   std::size_t queuedBytes_ = 0;
   bool reading_ = false;
   bool writing_ = false;
   bool dispatchScheduled_ = false;
   bool held_ = false;
+  bool loggedIn_ = false;
   bool hangingUp_ = false;
   bool closed_ = false;
   bool finished_ = false;

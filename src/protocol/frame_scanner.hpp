@@ -33,6 +33,7 @@ class FrameScanner {
 
   // Starts over at the first byte after what the caller consumed.
   void reset();
+  void setMaxValueBytes(std::size_t bytes) { maxValueBytes_ = bytes; }
 
  private:
   static constexpr std::size_t kNoValue = static_cast<std::size_t>(-1);

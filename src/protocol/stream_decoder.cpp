@@ -8,11 +8,27 @@
 
 namespace plumo::protocol {
 
+namespace {
+
+// What the buffer may keep between messages: one long message must not pin its memory for the
+// rest of the connection.
+constexpr std::size_t kRetainedCapacity = std::size_t{64} << 10;
+
+}  // namespace
+
 void StreamDecoder::feed(std::string_view bytes) {
   if (error_) return;
   buffer_.erase(0, head_);
   head_ = 0;
   buffer_.append(bytes);
+  if (buffer_.capacity() > kRetainedCapacity && buffer_.size() < buffer_.capacity() / 4) {
+    buffer_.shrink_to_fit();
+  }
+}
+
+void StreamDecoder::setMaxMessageBytes(std::size_t bytes) {
+  maxMessageBytes_ = bytes;
+  scanner_.setMaxValueBytes(bytes);
 }
 
 std::optional<Message> StreamDecoder::next() {
@@ -67,6 +83,7 @@ void StreamDecoder::consume(std::size_t bytes) {
   if (head_ == buffer_.size()) {
     buffer_.clear();
     head_ = 0;
+    if (buffer_.capacity() > kRetainedCapacity) std::string().swap(buffer_);
   }
 }
 

@@ -26,6 +26,11 @@ class StreamDecoder {
       : maxMessageBytes_(maxMessageBytes), scanner_(maxMessageBytes, kMaxNesting) {}
 
   void feed(std::string_view bytes);
+  // Changes the byte limit for the messages still to come (a server allows more once the peer
+  // has logged in).
+  void setMaxMessageBytes(std::size_t bytes);
+  // Memory the decoder holds for bytes not yet decoded.
+  std::size_t bufferCapacity() const { return buffer_.capacity(); }
 
   // The next complete message from the bytes fed so far; nothing when more bytes are needed,
   // or once the reading has failed (then error() says why).

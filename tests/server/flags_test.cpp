@@ -10,7 +10,7 @@ const ServerFlags kDefaults{.cert = "dev.pem", .key = "dev.key"};
 TEST(ServerFlagsTest, ValuesInEveryFormGoFlagsAccept) {
   const ParsedFlags parsed =
       parseServerFlags({"-addr", "[::1]:9100", "--data=/tmp/d", "-cert=c.pem", "--key", "k.pem",
-                        "-ping", "5", "rest", "-ping", "7"},
+                        "-ping", "5", "--max-conns-per-addr=3", "rest", "-ping", "7"},
                        kDefaults);
   ASSERT_EQ(parsed.action, FlagsAction::run) << parsed.output;
   EXPECT_EQ(parsed.values.addr, "[::1]:9100");
@@ -18,6 +18,7 @@ TEST(ServerFlagsTest, ValuesInEveryFormGoFlagsAccept) {
   EXPECT_EQ(parsed.values.cert, "c.pem");
   EXPECT_EQ(parsed.values.key, "k.pem");
   EXPECT_EQ(parsed.values.pingSeconds, 5);  // the first non-flag argument ends the flags
+  EXPECT_EQ(parsed.values.maxConnsPerAddr, 3);
 
   const ParsedFlags none = parseServerFlags({}, kDefaults);
   EXPECT_EQ(none.values.addr, "127.0.0.1:9000");
@@ -26,8 +27,9 @@ TEST(ServerFlagsTest, ValuesInEveryFormGoFlagsAccept) {
 }
 
 TEST(ServerFlagsTest, BadCommandLinesExitWithTwoAndTheUsage) {
-  const std::vector<std::string> bad[] = {{"-ping", "0"}, {"-ping", "x"},   {"-ping"},
-                                          {"-nope", "1"}, {"---addr", "a"}, {"-=x"}};
+  const std::vector<std::string> bad[] = {
+      {"-ping", "0"}, {"-ping", "x"},   {"-ping"}, {"-max-conns", "-1"},
+      {"-nope", "1"}, {"---addr", "a"}, {"-=x"}};
   for (const auto& args : bad) {
     const ParsedFlags parsed = parseServerFlags(args, kDefaults);
     EXPECT_EQ(parsed.action, FlagsAction::exit2) << args[0];

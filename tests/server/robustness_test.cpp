@@ -43,7 +43,7 @@ TEST(RobustnessTest, ASessionThatStopsAnsweringPingsIsClosed) {
 
 TEST(RobustnessTest, AClientThatDoesNotReadIsDroppedWithoutHoldingUpTheOthers) {
   TestServer server{
-      ServerConfig{.session = {.outputPauseBytes = 64 * 1024, .outputDropBytes = 512 * 1024}}};
+      ServerConfig{.session = {.outputPauseBytes = 16 * 1024, .outputDropBytes = 256 * 1024}}};
   ScriptedClient writer(server.address());
   ScriptedClient reader(server.address());
   writer.signUp("anna");
@@ -58,10 +58,11 @@ TEST(RobustnessTest, AClientThatDoesNotReadIsDroppedWithoutHoldingUpTheOthers) {
 
   // vera reads nothing: once the socket buffers are full, her queue on the server fills up
   // and she is dropped, while boris goes on receiving every message.
-  const std::string bulk(64 * 1024, 'x');
+  // Each of these characters is escaped into six bytes on the wire.
+  const std::string bulk(500, '<');
   int sent = 0;
   bool veraGone = false;
-  while (!veraGone && sent < 400) {
+  while (!veraGone && sent < 4000) {
     writer.send(Message{.Type = "room_msg", .Room = "Общая", .Text = bulk});
     ++sent;
     writer.skipTo("room_msg");

@@ -138,7 +138,8 @@ struct RawTlsClient::Tls {
   SSL* ssl = nullptr;
 };
 
-RawTlsClient::RawTlsClient(std::uint16_t port, int receiveBuffer) : tls_(std::make_unique<Tls>()) {
+RawTlsClient::RawTlsClient(std::uint16_t port, int receiveBuffer, const char* source)
+    : tls_(std::make_unique<Tls>()) {
   // The server may close while a long write is still under way; that is an answer, not a crash.
   std::signal(SIGPIPE, SIG_IGN);
   tls_->fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -147,6 +148,12 @@ RawTlsClient::RawTlsClient(std::uint16_t port, int receiveBuffer) : tls_(std::ma
   }
   const timeval limit{.tv_sec = 10, .tv_usec = 0};
   ::setsockopt(tls_->fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  ::inet_pton(AF_INET, source, &local.sin_addr);
+  if (::bind(tls_->fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+    ADD_FAILURE() << "cannot connect from " << source;
+  }
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(port);

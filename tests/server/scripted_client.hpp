@@ -65,8 +65,9 @@ class ScriptedClient {
 class RawTlsClient {
  public:
   // A non-zero `receiveBuffer` keeps the kernel's receive buffer that small, for a client that
-  // stops reading.
-  explicit RawTlsClient(std::uint16_t port, int receiveBuffer = 0);
+  // stops reading; `source` is the loopback address it connects from.
+  explicit RawTlsClient(std::uint16_t port, int receiveBuffer = 0,
+                        const char* source = "127.0.0.1");
   ~RawTlsClient();
   RawTlsClient(const RawTlsClient&) = delete;
 

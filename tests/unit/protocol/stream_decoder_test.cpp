@@ -237,6 +237,24 @@ TEST(StreamDecoder, RefusesBeyond16MiBBeforeTheValueEnds) {
   EXPECT_TRUE(decoder.error());
 }
 
+// The limit may change between messages, as a server's does once its peer has logged in; a
+// long message read under the higher one leaves no large buffer behind.
+TEST(StreamDecoder, TheLimitChangesForLaterMessagesAndALongOneIsNotKeptInMemory) {
+  StreamDecoder decoder(64);
+  const std::string longMessage = "{\"text\":\"" + std::string(std::size_t{1} << 20, 'a') + "\"}";
+  decoder.setMaxMessageBytes(longMessage.size());
+  decoder.feed(longMessage.substr(0, 1000));
+  decoder.feed(longMessage.substr(1000) + "{\"type\":\"pong\"}");
+  ASSERT_TRUE(decoder.next());
+  EXPECT_EQ(decoder.next()->Type, "pong");
+  EXPECT_LE(decoder.bufferCapacity(), std::size_t{64} << 10);
+
+  decoder.setMaxMessageBytes(64);
+  decoder.feed(longMessage.substr(0, 100));
+  EXPECT_FALSE(decoder.next());
+  EXPECT_TRUE(decoder.error());
+}
+
 TEST(StreamDecoder, BoundsNesting) {
   auto nested = [](std::size_t depth) {
     return "{\"x\":" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
