@@ -95,11 +95,19 @@ void ChatService::handleTyping(const ClientPtr& client, Message& msg) {
   sendAll(others, Message{.Type = "typing", .From = client->login, .Room = room->name});
 }
 
+// From outside the room, its history is open to a member who could walk in now: a password
+// set since they left, a ban or a closing keeps out what was posted after.
+bool ChatService::mayReadHistory(Client& client, const RoomRecord& room) {
+  if (client.roomId == room.id || room.ownerId == client.userId) return true;
+  return room.passwordHash.empty() && !room.closed &&
+         store_.has(ChatStore::Relation::member, room.id, client.userId) &&
+         !store_.has(ChatStore::Relation::ban, room.id, client.userId);
+}
+
 void ChatService::handleHistoryRequest(const ClientPtr& client, Message& msg) {
   const auto room = existingRoom(*client, text::trimSpace(msg.Room));
   if (!room) return;
-  if (client->roomId != room->id &&
-      !store_.has(ChatStore::Relation::member, room->id, client->userId)) {
+  if (!mayReadHistory(*client, *room)) {
     return refuse(*client, "not_member", notices::notInRoom(room->name));
   }
   const int limit = msg.Limit <= 0

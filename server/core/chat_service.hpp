@@ -74,6 +74,7 @@ class ChatService {
   void handleDirectMsg(const ClientPtr& client, protocol::Message& msg);
   void handleTyping(const ClientPtr& client, protocol::Message& msg);
   void handleHistoryRequest(const ClientPtr& client, protocol::Message& msg);
+  bool mayReadHistory(Client& client, const RoomRecord& room);
 
   // Administration.
   void handleKick(const ClientPtr& client, protocol::Message& msg);
