@@ -10,8 +10,10 @@
 #include "core/log.hpp"
 #include "core/notices.hpp"
 #include "core/password.hpp"
+#include "protocol/limits.hpp"
 #include "text/quote.hpp"
 #include "text/trim.hpp"
+#include "text/utf8.hpp"
 
 namespace plumo::server {
 
@@ -23,6 +25,18 @@ namespace {
 // must not break the quoting of notices.
 bool loginIsStorable(std::string_view login) {
   return login.find_first_of("/\\\"") == std::string_view::npos;
+}
+
+bool longerThan(std::string_view text, std::size_t chars) {
+  return text::codePointCount(text) > chars;
+}
+
+// The texts of the client's own forms, whose limits these are.
+std::string tooLongLogin() {
+  return fmt::format("Логин не длиннее {} символов", protocol::limits::kLoginChars);
+}
+std::string tooLongDisplay() {
+  return fmt::format("Имя не длиннее {} символов", protocol::limits::kDisplayNameChars);
 }
 
 std::string publicId(UserId id) {
@@ -50,6 +64,14 @@ void ChatService::handleAuth(const ClientPtr& client, Message& msg) {
   if (login.empty()) return fail("bad_login", "Логин не может быть пустым");
   if (!loginIsStorable(login)) {
     return fail("bad_login", "Логин не может содержать символы /, \\ и двойные кавычки");
+  }
+  if (longerThan(login, protocol::limits::kLoginChars)) return fail("bad_login", tooLongLogin());
+  if (longerThan(display, protocol::limits::kDisplayNameChars)) {
+    return fail("bad_display", tooLongDisplay());
+  }
+  if (longerThan(email, protocol::limits::kEmailChars)) {
+    return fail("bad_email",
+                fmt::format("Email не длиннее {} символов", protocol::limits::kEmailChars));
   }
   if (msg.Password.empty()) return fail("bad_password", "Пароль не может быть пустым");
   if (store_.userByLogin(login)) return fail("login_taken", notices::kLoginTaken);
@@ -203,6 +225,9 @@ void ChatService::writeOutbox(const UserRecord& user, std::string_view password)
 
 void ChatService::handleSetDisplay(const ClientPtr& client, Message& msg) {
   const std::string display(text::trimSpace(msg.DisplayName));
+  if (longerThan(display, protocol::limits::kDisplayNameChars)) {
+    return refuse(*client, "bad_display", tooLongDisplay());
+  }
   if (!store_.setDisplay(client->userId, display)) {
     return refuse(*client, "internal", "Не удалось сохранить отображаемое имя");
   }

@@ -1,9 +1,13 @@
 #include <algorithm>
 #include <ctime>
+#include <optional>
+#include <utility>
 
 #include "core/chat_service.hpp"
 #include "core/notices.hpp"
+#include "protocol/limits.hpp"
 #include "text/trim.hpp"
+#include "text/utf8.hpp"
 
 namespace plumo::server {
 
@@ -25,6 +29,16 @@ std::string nowRfc3339() {
   return buf;
 }
 
+// Why a message text cannot be sent, if it cannot.
+std::optional<std::pair<std::string, std::string>> textProblem(std::string_view text) {
+  if (text.empty()) return std::pair{"empty_message", "Пустое сообщение не отправлено"};
+  if (text::codePointCount(text) > protocol::limits::kMessageChars) {
+    return std::pair{"too_long", fmt::format("Сообщение длиннее {} символов не отправлено",
+                                             protocol::limits::kMessageChars)};
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 void ChatService::handleRoomMsg(const ClientPtr& client, Message& msg) {
@@ -33,7 +47,7 @@ void ChatService::handleRoomMsg(const ClientPtr& client, Message& msg) {
   if (client->roomId != room->id)
     return refuse(*client, "not_member", notices::notInRoom(room->name));
   const std::string text(text::trimSpace(msg.Text));
-  if (text.empty()) return refuse(*client, "empty_message", "Пустое сообщение не отправлено");
+  if (auto problem = textProblem(text)) return refuse(*client, problem->first, problem->second);
   const std::string time = nowRfc3339();
   const auto author = store_.userById(client->userId);
   const auto id = author ? store_.addRoomMessage(room->id, *author, text, time) : std::nullopt;
@@ -62,7 +76,7 @@ void ChatService::handleDirectMsg(const ClientPtr& client, Message& msg) {
                   fmt::format("Пользователь \"{}\" сейчас не в сети", addressee->login));
   }
   const std::string text(text::trimSpace(msg.Text));
-  if (text.empty()) return refuse(*client, "empty_message", "Пустое сообщение не отправлено");
+  if (auto problem = textProblem(text)) return refuse(*client, problem->first, problem->second);
   const std::string time = nowRfc3339();
   const auto author = store_.userById(client->userId);
   const auto id =
@@ -72,7 +86,11 @@ void ChatService::handleDirectMsg(const ClientPtr& client, Message& msg) {
                  .From = client->login,
                  .To = addressee->login,
                  .Display = client->display,
-                 .Room = msg.Room,
+                 // The sender's current room, which nobody reads, is passed on only when it
+                 // could be a room name.
+                 .Room = text::codePointCount(msg.Room) <= protocol::limits::kRoomNameChars
+                             ? msg.Room
+                             : std::string{},
                  .Peer = client->login,
                  .Text = text,
                  .Time = time,

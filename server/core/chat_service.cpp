@@ -4,6 +4,7 @@
 
 #include "core/log.hpp"
 #include "protocol/encoder.hpp"
+#include "protocol/stream_decoder.hpp"
 #include "text/quote.hpp"
 
 namespace plumo::server {
@@ -19,6 +20,15 @@ bool opensConversation(std::string_view type) {
 
 bool needsNoLogin(std::string_view type) {
   return opensConversation(type) || type == "pong";
+}
+
+// A client ends the connection on a longer message, and would again on every return.
+std::shared_ptr<const std::string> encodeForClients(const Message& msg) {
+  auto frame = std::make_shared<const std::string>(protocol::encode(msg));
+  if (frame->size() < protocol::StreamDecoder::kMaxMessageBytes) return frame;
+  serverLogf("[send] {} of {} bytes not sent: longer than a client takes", text::quote(msg.Type),
+             frame->size());
+  return nullptr;
 }
 
 }  // namespace
@@ -121,11 +131,12 @@ void ChatService::shutdown() {
 }
 
 void ChatService::send(Client& client, const Message& msg) {
-  client.transport->deliver(std::make_shared<const std::string>(protocol::encode(msg)));
+  if (auto frame = encodeForClients(msg)) client.transport->deliver(std::move(frame));
 }
 
 void ChatService::sendAll(const std::vector<ClientPtr>& clients, const Message& msg) {
-  const auto frame = std::make_shared<const std::string>(protocol::encode(msg));
+  const auto frame = encodeForClients(msg);
+  if (!frame) return;
   for (const ClientPtr& client : clients) client->transport->deliver(frame);
 }
 

@@ -20,6 +20,10 @@ struct ServiceOptions {
   std::chrono::milliseconds takeoverWait{2000};
 };
 
+// No list a client asks for (rooms) is answered with more than this; the longest other answer,
+// a page of history, stays below it.
+inline constexpr std::size_t kMaxListBytes = std::size_t{1} << 20;
+
 // The chat rules: accounts, rooms, messages and administration, over the store and the
 // connected clients. Runs on the network thread only.
 class ChatService {
@@ -105,6 +109,7 @@ class ChatService {
   void announceMembers(const RoomRecord& room);
 
   // Sending.
+  // Sends nothing larger than a client accepts (the bounds above keep everything far below).
   void send(Client& client, const protocol::Message& msg);
   void sendAll(const std::vector<ClientPtr>& clients, const protocol::Message& msg);
   void notice(Client& client, std::string text, std::string room = {});

@@ -4,8 +4,10 @@
 #include "core/log.hpp"
 #include "core/notices.hpp"
 #include "core/password.hpp"
+#include "protocol/limits.hpp"
 #include "text/quote.hpp"
 #include "text/trim.hpp"
+#include "text/utf8.hpp"
 
 namespace plumo::server {
 
@@ -18,6 +20,9 @@ constexpr int kHistoryPage = 50;
 // Notices put room names between double quotes, so a name may not hold one.
 std::optional<std::string> roomNameProblem(std::string_view name) {
   if (name.empty()) return "Название комнаты не может быть пустым";
+  if (text::codePointCount(name) > protocol::limits::kRoomNameChars) {
+    return fmt::format("Название комнаты не длиннее {} символов", protocol::limits::kRoomNameChars);
+  }
   if (name.find('"') != std::string_view::npos) {
     return "Название комнаты не может содержать двойные кавычки";
   }

@@ -2,6 +2,9 @@
 
 #include "core/chat_service.hpp"
 #include "core/notices.hpp"
+#include "protocol/encoder.hpp"
+#include "protocol/limits.hpp"
+#include "text/utf8.hpp"
 
 namespace plumo::server {
 
@@ -55,7 +58,14 @@ RoomInfo ChatService::roomInfo(const RoomRecord& room, UserId viewer) {
 
 std::vector<RoomInfo> ChatService::roomInfos(const std::vector<RoomRecord>& rooms, UserId viewer) {
   std::vector<RoomInfo> infos;
-  for (const RoomRecord& room : rooms) infos.push_back(roomInfo(room, viewer));
+  std::size_t bytes = 0;
+  for (const RoomRecord& room : rooms) {
+    RoomInfo info = roomInfo(room, viewer);
+    bytes += protocol::encode(Message{.RoomsInfo = {info}}).size();
+    // A list past the bound is cut rather than built without end (or refused by the client).
+    if (bytes > kMaxListBytes) break;
+    infos.push_back(std::move(info));
+  }
   return infos;
 }
 
@@ -74,14 +84,19 @@ Message ChatService::membersMessage(const RoomRecord& room) {
 
 Message historyMessage(std::string type, const RoomRecord& room, HistoryPage page) {
   Message history{.Type = std::move(type), .Room = room.name, .HasMore = page.hasMore};
+  using protocol::limits::kDisplayNameChars;
+  using protocol::limits::kMessageChars;
   for (StoredMessage& stored : page.messages) {
-    history.Messages.push_back(Message{.Type = "room_msg",
-                                       .From = std::move(stored.from),
-                                       .Display = std::move(stored.display),
-                                       .Room = room.name,
-                                       .Text = std::move(stored.text),
-                                       .Time = std::move(stored.time),
-                                       .MsgID = stored.id});
+    // Kept before the length limits existed, a longer text or name is cut to them: a page
+    // stays far below what a client accepts.
+    history.Messages.push_back(
+        Message{.Type = "room_msg",
+                .From = std::move(stored.from),
+                .Display = std::string(text::firstCodePoints(stored.display, kDisplayNameChars)),
+                .Room = room.name,
+                .Text = std::string(text::firstCodePoints(stored.text, kMessageChars)),
+                .Time = std::move(stored.time),
+                .MsgID = stored.id});
   }
   return history;
 }
