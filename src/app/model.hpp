@@ -267,6 +267,7 @@ class Model {
   // The remembered rooms again, into the rows; the selection is left as it is.
   void reloadMyRoomsList();
   void myRoomsOnRooms();
+  void myRoomsOnPasswordNotice();
   void myRoomsOnRoomEntered(const std::string& room);
   // Asks again for the password of the join the list sent; false when the list sent none.
   bool myRoomsOnWrongPassword();

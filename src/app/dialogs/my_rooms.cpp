@@ -214,6 +214,11 @@ void Model::reloadMyRoomsList() {
   if (history) myRooms.myRoomsList = history->MyRoomsList();
 }
 
+// A room's password was set or removed: the open list shows the room's new status.
+void Model::myRoomsOnPasswordNotice() {
+  if (md == modeMyRooms) reloadMyRoomsList();
+}
+
 // The server's list of the user's rooms, once remembered.
 void Model::myRoomsOnRooms() {
   if (md == modeMyRooms) myRooms.replaceRows(history->MyRoomsList());

@@ -174,7 +174,7 @@ void Model::onRoomSystemNotice(const protocol::Message& msg) {
     const std::string room = extractRoomFromQuotes(t);
     if (room.empty() || !history) continue;
     history->RoomPasswordChanged(room, nowProtected);
-    if (md == modeMyRooms) reloadMyRoomsList();
+    myRoomsOnPasswordNotice();
   }
   if (t.find("комната") != std::string::npos && t.find("создана") != std::string::npos) {
     const std::string room = extractRoomFromQuotes(t);

@@ -79,6 +79,11 @@ class MyRoomsTest : public ChatTest {
     ASSERT_EQ(model.md, modeMyRooms);
     conn->sent.clear();
   }
+  // The dialog opened again over the rooms remembered now.
+  void reopen() {
+    model.openMyRooms();
+    conn->sent.clear();
+  }
 
   std::vector<std::string> rows() {
     std::vector<std::string> out;
@@ -332,8 +337,7 @@ TEST_F(MyRoomsTest, EnterJoinsTheSelectedRoom) {
   EXPECT_EQ(model.pendingRoom, "Chess");
   EXPECT_EQ(model.md, modeNone);
 
-  conn->sent.clear();
-  model.md = modeMyRooms;
+  reopen();
   model.pendingJoinPass = "left over";
   press("down");
   press("enter");
@@ -342,15 +346,14 @@ TEST_F(MyRoomsTest, EnterJoinsTheSelectedRoom) {
   EXPECT_EQ(conn->sent[0].Password, "");
   EXPECT_EQ(model.pendingJoinPass, "") << "no password of an earlier join is remembered for it";
 
-  conn->sent.clear();
-  model.md = modeMyRooms;
+  reopen();
   model.currentRoom = "HERE";
   model.myRooms.myRoomsIdx = 2;
   press("enter");
   EXPECT_EQ(model.md, modeNone) << "the room the user is in: the dialog just closes";
   EXPECT_TRUE(conn->sent.empty());
 
-  model.md = modeMyRooms;
+  reopen();
   conn->open = false;
   press("enter");
   EXPECT_EQ(model.modalErr, "Нет соединения с сервером");
