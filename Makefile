@@ -7,6 +7,7 @@ RELEASE := build/release
 ASAN := build/asan
 TSAN := build/tsan
 FUZZ := build/fuzz
+WINDOWS := build/windows
 # The tests of the code that runs threads: the connection and the terminal runtime. A child
 # forked from a threaded process never runs its asynchronous signal handlers under
 # ThreadSanitizer, so the suspension by a stop signal from outside is left to the other builds.
@@ -20,7 +21,7 @@ export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 export CCACHE_DIR ?= $(HOME)/.cache/ccache
 
-.PHONY: run test bootstrap release asan tsan fuzz-smoke format clean
+.PHONY: run test bootstrap release asan tsan windows fuzz-smoke format clean
 
 bootstrap:
 	@scripts/bootstrap
@@ -36,6 +37,12 @@ asan: bootstrap
 tsan: bootstrap
 	@cmake -S . -B $(TSAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLUMO_TSAN=ON >/dev/null
 	@cmake --build $(TSAN) --target $(TSAN_TESTS) -j $(JOBS)
+
+# The Windows build, cross-built with mingw-w64 into $(WINDOWS).
+windows: bootstrap
+	@cmake -S . -B $(WINDOWS) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-mingw-w64.cmake >/dev/null
+	@cmake --build $(WINDOWS) -j $(JOBS)
 
 # Every benchmark on the Release build: the Google Benchmark programs, then the client in a
 # pseudo-terminal against plumo-server (bench/run_all.sh). README.md keeps the last figures.

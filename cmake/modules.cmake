@@ -1,8 +1,19 @@
+# Each system's side of a platform seam lives in a file named *_posix.cpp or *_windows.cpp;
+# only the one for the system being built is compiled.
+macro(plumo_keep_this_system list)
+  if(WIN32)
+    list(FILTER ${list} EXCLUDE REGEX "_posix\\.cpp$")
+  else()
+    list(FILTER ${list} EXCLUDE REGEX "_windows\\.cpp$")
+  endif()
+endmacro()
+
 # One static library per folder of src/, its sources found by glob so that a new
 # file needs no edit here. Dependencies point one way (see ARCHITECTURE.md).
 function(plumo_module name)
   cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  plumo_keep_this_system(sources)
   if(sources)
     add_library(plumo_${name} STATIC ${sources})
     set(scope PUBLIC)

@@ -1,7 +1,6 @@
 #include "text/case.hpp"
 
-#include <utf8proc.h>
-
+#include "text/unicode_data.hpp"
 #include "text/utf8.hpp"
 
 namespace plumo::text {
@@ -9,12 +8,12 @@ namespace plumo::text {
 namespace {
 
 char32_t lower(char32_t cp) {
-  return static_cast<char32_t>(utf8proc_tolower(cp));
+  return ucd::toLower(cp);
 }
 
 // Upper then lower maps every member of a case orbit (k, K, Kelvin sign) to one value.
 char32_t fold(char32_t cp) {
-  return lower(static_cast<char32_t>(utf8proc_toupper(static_cast<utf8proc_int32_t>(cp))));
+  return lower(ucd::toUpper(cp));
 }
 
 }  // namespace

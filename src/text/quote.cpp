@@ -1,9 +1,8 @@
 #include "text/quote.hpp"
 
-#include <utf8proc.h>
-
 #include <cstdio>
 
+#include "text/unicode_data.hpp"
 #include "text/utf8.hpp"
 
 namespace plumo::text {
@@ -45,29 +44,30 @@ const char* shortEscape(char32_t cp) {
 
 bool isPrintable(char32_t cp) {
   if (cp == ' ') return true;
-  switch (utf8proc_category(static_cast<utf8proc_int32_t>(cp))) {
-    case UTF8PROC_CATEGORY_LU:
-    case UTF8PROC_CATEGORY_LL:
-    case UTF8PROC_CATEGORY_LT:
-    case UTF8PROC_CATEGORY_LM:
-    case UTF8PROC_CATEGORY_LO:
-    case UTF8PROC_CATEGORY_MN:
-    case UTF8PROC_CATEGORY_MC:
-    case UTF8PROC_CATEGORY_ME:
-    case UTF8PROC_CATEGORY_ND:
-    case UTF8PROC_CATEGORY_NL:
-    case UTF8PROC_CATEGORY_NO:
-    case UTF8PROC_CATEGORY_PC:
-    case UTF8PROC_CATEGORY_PD:
-    case UTF8PROC_CATEGORY_PS:
-    case UTF8PROC_CATEGORY_PE:
-    case UTF8PROC_CATEGORY_PI:
-    case UTF8PROC_CATEGORY_PF:
-    case UTF8PROC_CATEGORY_PO:
-    case UTF8PROC_CATEGORY_SM:
-    case UTF8PROC_CATEGORY_SC:
-    case UTF8PROC_CATEGORY_SK:
-    case UTF8PROC_CATEGORY_SO:
+  using enum ucd::Category;
+  switch (ucd::category(cp)) {
+    case Lu:
+    case Ll:
+    case Lt:
+    case Lm:
+    case Lo:
+    case Mn:
+    case Mc:
+    case Me:
+    case Nd:
+    case Nl:
+    case No:
+    case Pc:
+    case Pd:
+    case Ps:
+    case Pe:
+    case Pi:
+    case Pf:
+    case Po:
+    case Sm:
+    case Sc:
+    case Sk:
+    case So:
       return true;
     default:
       return false;

@@ -1,7 +1,6 @@
 #include "text/trim.hpp"
 
-#include <utf8proc.h>
-
+#include "text/unicode_data.hpp"
 #include "text/utf8.hpp"
 
 namespace plumo::text {
@@ -21,8 +20,9 @@ bool isSpace(char32_t cp) {
       break;
   }
   if (cp < 0x100) return false;
-  auto cat = utf8proc_category(static_cast<utf8proc_int32_t>(cp));
-  return cat == UTF8PROC_CATEGORY_ZS || cat == UTF8PROC_CATEGORY_ZL || cat == UTF8PROC_CATEGORY_ZP;
+  using ucd::Category;
+  Category cat = ucd::category(cp);
+  return cat == Category::Zs || cat == Category::Zl || cat == Category::Zp;
 }
 
 std::string_view trimSpace(std::string_view s) {

@@ -1,7 +1,6 @@
 #include "text/width.hpp"
 
-#include <utf8proc.h>
-
+#include "text/unicode_data.hpp"
 #include "text/utf8.hpp"
 
 namespace plumo::text {
@@ -16,7 +15,7 @@ bool isRegionalIndicator(char32_t cp) {
 }
 
 int charWidth(char32_t cp) {
-  return utf8proc_charwidth(static_cast<utf8proc_int32_t>(cp));
+  return ucd::charWidth(cp);
 }
 
 }  // namespace
@@ -24,15 +23,13 @@ int charWidth(char32_t cp) {
 std::size_t clusterLengthAt(std::string_view s, std::size_t pos) {
   Decoded first = decodeAt(s, pos);
   std::size_t i = pos + first.len;
-  utf8proc_int32_t state = 0;
+  std::int32_t state = 0;
   char32_t prev = first.cp;
   while (i < s.size()) {
     Decoded d = decodeAt(s, i);
     // A line break always stands alone, and an invalid byte never joins a cluster.
     if (prev == '\n' || d.cp == '\n' || (d.cp == kReplacement && d.len == 1)) break;
-    if (utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(prev),
-                                         static_cast<utf8proc_int32_t>(d.cp), &state))
-      break;
+    if (ucd::graphemeBreak(prev, d.cp, state)) break;
     prev = d.cp;
     i += d.len;
   }

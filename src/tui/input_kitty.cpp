@@ -1,11 +1,10 @@
 #include "tui/input_kitty.hpp"
 
-#include <utf8proc.h>
-
 #include <array>
 #include <string>
 #include <string_view>
 
+#include "text/unicode_data.hpp"
 #include "text/utf8.hpp"
 
 namespace plumo::tui::input {
@@ -65,11 +64,11 @@ std::optional<KeyEvent> functionalKey(int code, Modifiers mods) {
 }
 
 char32_t upperCase(char32_t cp) {
-  return static_cast<char32_t>(utf8proc_toupper(static_cast<utf8proc_int32_t>(cp)));
+  return text::ucd::toUpper(cp);
 }
 
 bool isCapital(char32_t cp) {
-  return utf8proc_tolower(static_cast<utf8proc_int32_t>(cp)) != static_cast<utf8proc_int32_t>(cp);
+  return text::ucd::toLower(cp) != cp;
 }
 
 // The character the key types with Shift held: the terminal's own report, else the capital.
