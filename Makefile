@@ -38,11 +38,13 @@ tsan: bootstrap
 	@cmake -S . -B $(TSAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLUMO_TSAN=ON >/dev/null
 	@cmake --build $(TSAN) --target $(TSAN_TESTS) -j $(JOBS)
 
-# The Windows build, cross-built with mingw-w64 into $(WINDOWS).
+# The Windows build, cross-built with mingw-w64 into $(WINDOWS), and its unit tests run under
+# wine in a prefix of its own ($(WINDOWS)/wine, made on first use).
 windows: bootstrap
 	@cmake -S . -B $(WINDOWS) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-mingw-w64.cmake >/dev/null
 	@cmake --build $(WINDOWS) -j $(JOBS)
+	@cd $(WINDOWS) && ctest --output-on-failure -j $(JOBS)
 
 # Every benchmark on the Release build: the Google Benchmark programs, then the client in a
 # pseudo-terminal against plumo-server (bench/run_all.sh). README.md keeps the last figures.
@@ -97,8 +99,8 @@ fuzz-smoke: bootstrap
 	done
 
 # The end-to-end tests run in the sanitizer build only; the ThreadSanitizer build runs the
-# threaded code's tests.
-test: release asan tsan
+# threaded code's tests, and the Windows build its unit tests under wine.
+test: release asan tsan windows
 	@cd $(RELEASE) && ctest --output-on-failure -j $(JOBS) -LE e2e
 	@cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 	@for t in $(TSAN_TESTS); do \

@@ -1,8 +1,6 @@
 #include "store/bcrypt.hpp"
 
-#include <crypt.h>
-
-#include <memory>
+#include "store/bcrypt_backend.hpp"
 
 namespace plumo::store {
 
@@ -13,16 +11,6 @@ constexpr int kCost = 10;
 bool hashable(std::string_view password) {
   return password.size() <= kBcryptMaxPasswordBytes &&
          password.find('\0') == std::string_view::npos;
-}
-
-// crypt_rn of the password with `setting` (a salt or a whole hash); empty on failure, which
-// libxcrypt reports as a text starting with '*'.
-std::string cryptWith(std::string_view password, const std::string& setting) {
-  auto data = std::make_unique<crypt_data>();
-  const std::string phrase(password);
-  const char* out = ::crypt_rn(phrase.c_str(), setting.c_str(), data.get(), sizeof *data);
-  if (out == nullptr || out[0] == '*') return {};
-  return out;
 }
 
 bool equalInConstantTime(std::string_view a, std::string_view b) {
@@ -36,14 +24,14 @@ bool equalInConstantTime(std::string_view a, std::string_view b) {
 
 std::string bcryptHash(std::string_view password) {
   if (!hashable(password)) return {};
-  char salt[CRYPT_GENSALT_OUTPUT_SIZE];
-  if (::crypt_gensalt_rn("$2b$", kCost, nullptr, 0, salt, sizeof salt) == nullptr) return {};
-  return cryptWith(password, salt);
+  const std::string setting = bcrypt_backend::newSetting(kCost);
+  if (setting.empty()) return {};
+  return bcrypt_backend::crypt(std::string(password), setting);
 }
 
 bool bcryptMatches(std::string_view password, std::string_view hash) {
   if (!hashable(password) || !hash.starts_with("$2")) return false;
-  const std::string computed = cryptWith(password, std::string(hash));
+  const std::string computed = bcrypt_backend::crypt(std::string(password), std::string(hash));
   return !computed.empty() && equalInConstantTime(computed, hash);
 }
 
