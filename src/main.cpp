@@ -13,7 +13,7 @@
 #include "platform/log.hpp"
 #include "platform/paths.hpp"
 #include "store/profile.hpp"
-#include "store/secret_service_store.hpp"
+#include "store/system_credential_store.hpp"
 #include "tui/color_profile.hpp"
 #include "tui/program.hpp"
 
@@ -52,8 +52,8 @@ int main(int argc, char** argv) {
       tui::detectColorProfile(envOrNull("TERM"), envOrNull("COLORTERM"), envOrNull("NO_COLOR")));
 
   Services services;
-  services.profiles = std::make_shared<store::ProfileStore>(
-      flags.values.profileDir, std::make_shared<store::SecretServiceStore>());
+  services.profiles = std::make_shared<store::ProfileStore>(flags.values.profileDir,
+                                                            store::systemCredentialStore());
   services.clipboard = platform::systemClipboard();
   services.dial = netDialer();
   const std::string server = serverOverride(flags.values.addr);

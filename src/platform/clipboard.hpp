@@ -16,7 +16,8 @@ class Clipboard {
 };
 
 // Asks the first clipboard tool on PATH that answers: wl-paste, xclip, xsel, pbpaste, then
-// "powershell -command Get-Clipboard". Each tool is limited in time and output size, so a hung
+// "powershell -command Get-Clipboard". On Windows: the system clipboard's Unicode text, then
+// the same PowerShell command. Each tool is limited in time and output size, so a hung
 // tool cannot freeze the screen for long. Blocks the caller meanwhile.
 class SystemClipboard final : public Clipboard {
  public:

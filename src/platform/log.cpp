@@ -1,13 +1,14 @@
 #include "platform/log.hpp"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <spdlog/logger.h>
 #include <spdlog/sinks/base_sink.h>
 #include <unistd.h>
 
 #include <memory>
 #include <mutex>
+
+#include "platform/log_file.hpp"
 
 namespace plumo {
 namespace {
@@ -73,7 +74,7 @@ ProcessLog& processLog() {
 }  // namespace
 
 bool openLogFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
+  int fd = platform::openLogDescriptor(path);
   if (fd < 0) return false;
   processLog().sink->replaceFile(fd);
   return true;

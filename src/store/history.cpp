@@ -4,6 +4,7 @@
 #include <set>
 
 #include "platform/log.hpp"
+#include "platform/utf8_path.hpp"
 #include "store/file_names.hpp"
 #include "store/file_system.hpp"
 #include "store/history_format.hpp"
@@ -17,7 +18,7 @@ History loadHistory(const ProfileStore& store, std::string_view login) {
   if (!name) return h;
   const auto dir = store.profileDir();
   (void)makeFolders(dir);  // a folder that cannot be made shows up as a failed save
-  h.file_ = dir / *name;
+  h.file_ = dir / platform::pathFromUtf8(*name);
   h.owner_ = text::toLower(login);
   h.credentials_ = store.credentials();
 

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/log.hpp"
+#include "platform/utf8_path.hpp"
 #include "store/default_profile_dir.hpp"
 #include "store/file_names.hpp"
 #include "store/file_system.hpp"
@@ -35,7 +36,7 @@ ProfileStore::ProfileStore(std::string customProfileDir,
 
 fs::path ProfileStore::profileDir() const {
   if (customProfileDir_.empty()) return chooseDefaultProfileDir(currentFolderFacts());
-  fs::path dir(customProfileDir_);
+  fs::path dir = platform::pathFromUtf8(customProfileDir_);
   // A folder that cannot be made shows up later as a failed read or write.
   (void)makeFolders(dir);
   return dir;
@@ -44,7 +45,7 @@ fs::path ProfileStore::profileDir() const {
 std::optional<fs::path> ProfileStore::profilePath(std::string_view login) const {
   auto name = fileNameOf(kProfilePrefix, login);
   if (!name) return std::nullopt;
-  return profileDir() / *name;
+  return profileDir() / platform::pathFromUtf8(*name);
 }
 
 std::optional<LocalProfile> ProfileStore::loadProfile(std::string_view login) const {
@@ -69,7 +70,7 @@ std::optional<Error> ProfileStore::saveProfile(const LocalProfile& profile) cons
   if (!name) return Error{"логин не может содержать «/» или «\\»"};
   const fs::path dir = profileDir();
   if (auto err = makeFolders(dir)) return err;
-  const fs::path path = dir / *name;
+  const fs::path path = dir / platform::pathFromUtf8(*name);
 
   auto credentialError = updateSavedPassword(profile);
   // Until the credential store has accepted the change, an old plain password stays in the file.
@@ -99,7 +100,7 @@ std::vector<std::string> ProfileStore::ListProfiles() const {
   std::error_code ec;
   for (fs::directory_iterator it(profileDir(), ec), end; !ec && it != end; it.increment(ec)) {
     if (isFolderEntry(*it)) continue;
-    if (auto login = loginOfFileName(kProfilePrefix, it->path().filename().string())) {
+    if (auto login = loginOfFileName(kProfilePrefix, platform::utf8Of(it->path().filename()))) {
       logins.push_back(std::move(*login));
     }
   }

@@ -1,5 +1,6 @@
 #include <system_error>
 
+#include "platform/utf8_path.hpp"
 #include "store/file_names.hpp"
 #include "store/profile.hpp"
 #include "text/case.hpp"
@@ -28,7 +29,7 @@ void ProfileStore::removeProfiles() const {
   std::vector<fs::path> doomed;
   std::error_code ec;
   for (fs::directory_iterator it(profileDir(), ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
+    const std::string name = platform::utf8Of(it->path().filename());
     if (!isFolderEntry(*it) &&
         (name.starts_with(kProfilePrefix) || name.starts_with(kHistoryPrefix))) {
       doomed.push_back(it->path());
@@ -39,7 +40,7 @@ void ProfileStore::removeProfiles() const {
   for (const auto& path : doomed) {
     std::error_code ignored;
     fs::remove(path, ignored);
-    forgetPasswordsOf(*credentials_, path.filename().string());
+    forgetPasswordsOf(*credentials_, platform::utf8Of(path.filename()));
   }
 }
 

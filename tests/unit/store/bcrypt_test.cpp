@@ -1,6 +1,5 @@
 #include "store/bcrypt.hpp"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace plumo::store {
@@ -8,7 +7,13 @@ namespace {
 
 TEST(Bcrypt, HashesWithCostTenInTheStandardForm) {
   const std::string hash = bcryptHash("пароль");
-  EXPECT_THAT(hash, ::testing::MatchesRegex(R"(\$2b\$10\$[./A-Za-z0-9]{53})"));
+  // (no regular expression: GoogleTest's own, used on Windows, has no repetition counts)
+  EXPECT_TRUE(hash.starts_with("$2b$10$")) << hash;
+  EXPECT_EQ(hash.size(), 60u);
+  EXPECT_EQ(
+      hash.find_first_not_of("./ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", 7),
+      std::string::npos)
+      << hash;
   EXPECT_NE(bcryptHash("пароль"), hash);  // a fresh salt every time
   EXPECT_TRUE(bcryptMatches("пароль", hash));
   EXPECT_FALSE(bcryptMatches("Пароль", hash));

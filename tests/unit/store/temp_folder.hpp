@@ -1,11 +1,9 @@
 #pragma once
 
-#include <stdlib.h>
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 
 namespace plumo::store::testing {
@@ -14,8 +12,10 @@ namespace plumo::store::testing {
 class TempFolder {
  public:
   TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "plumo-store-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
+    std::random_device random;
+    do {
+      path_ = std::filesystem::temp_directory_path() / ("plumo-store-" + std::to_string(random()));
+    } while (!std::filesystem::create_directory(path_));
   }
   ~TempFolder() {
     std::error_code ec;
@@ -40,9 +40,7 @@ inline std::string readText(const std::filesystem::path& p) {
 }
 
 inline unsigned permissionBits(const std::filesystem::path& p) {
-  struct stat st {};
-  ::stat(p.c_str(), &st);
-  return st.st_mode & 07777;
+  return static_cast<unsigned>(std::filesystem::status(p).permissions()) & 07777;
 }
 
 }  // namespace plumo::store::testing

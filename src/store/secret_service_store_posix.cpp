@@ -1,10 +1,10 @@
-#include "store/secret_service_store.hpp"
-
 #include <libsecret/secret.h>
 
 #include <memory>
 
 #include "platform/log.hpp"
+#include "store/secret_service_store.hpp"
+#include "store/system_credential_store.hpp"
 #include "store/watchdog.hpp"
 
 namespace plumo::store {
@@ -192,6 +192,14 @@ std::optional<std::vector<std::string>> SecretServiceStore::roomsOf(std::string_
     if (room != nullptr) rooms.emplace_back(room);
   }
   return rooms;
+}
+
+}  // namespace plumo::store
+
+namespace plumo::store {
+
+std::shared_ptr<CredentialStore> systemCredentialStore() {
+  return std::make_shared<SecretServiceStore>();
 }
 
 }  // namespace plumo::store

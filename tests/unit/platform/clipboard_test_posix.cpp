@@ -1,5 +1,3 @@
-#include "platform/clipboard.hpp"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -7,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/clipboard.hpp"
 #include "scoped_env.hpp"
 #include "temp_dir.hpp"
 

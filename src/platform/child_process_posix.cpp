@@ -1,5 +1,3 @@
-#include "platform/child_process.hpp"
-
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -13,6 +11,8 @@
 #include <cstdlib>
 #include <string_view>
 #include <thread>
+
+#include "platform/child_process.hpp"
 
 extern char** environ;
 

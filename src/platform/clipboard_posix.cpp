@@ -1,9 +1,9 @@
-#include "platform/clipboard.hpp"
-
 #include <array>
 #include <optional>
 #include <string_view>
 #include <vector>
+
+#include "platform/clipboard.hpp"
 
 namespace plumo::platform {
 namespace {

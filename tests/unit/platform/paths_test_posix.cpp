@@ -1,11 +1,10 @@
-#include "platform/paths.hpp"
-
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <unistd.h>
 
 #include <filesystem>
 
+#include "platform/paths.hpp"
 #include "scoped_env.hpp"
 
 namespace plumo::platform {

@@ -1,11 +1,13 @@
-#include "platform/paths.hpp"
-
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
+
+#include "platform/paths.hpp"
 
 namespace plumo::platform {
 namespace {
@@ -52,6 +54,15 @@ std::optional<std::string> dataHome() {
   auto home = homeDir();
   if (!home) return std::nullopt;
   return (std::filesystem::path(*home) / ".local" / "share").string();
+}
+
+bool folderUsable(const std::filesystem::path& dir) {
+  auto canWriteInto = [](const std::filesystem::path& d) {
+    return ::access(d.c_str(), W_OK | X_OK) == 0;
+  };
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode) && canWriteInto(dir);
+  return errno == ENOENT && canWriteInto(dir.parent_path());
 }
 
 }  // namespace plumo::platform

@@ -1,5 +1,3 @@
-#include "platform/log.hpp"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
@@ -12,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/log.hpp"
 #include "temp_dir.hpp"
 
 namespace plumo {

@@ -1,7 +1,6 @@
-#include "store/history.hpp"
-
 #include <gtest/gtest.h>
 
+#include "store/history.hpp"
 #include "store/memory_credential_store.hpp"
 #include "temp_folder.hpp"
 

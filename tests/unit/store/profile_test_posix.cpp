@@ -1,8 +1,7 @@
-#include "store/profile.hpp"
-
 #include <gtest/gtest.h>
 
 #include "store/memory_credential_store.hpp"
+#include "store/profile.hpp"
 #include "temp_folder.hpp"
 
 namespace plumo::store {

@@ -1,5 +1,3 @@
-#include "store/file_system.hpp"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +6,7 @@
 #include <cstring>
 
 #include "platform/log.hpp"
+#include "store/file_system.hpp"
 
 namespace plumo::store {
 
