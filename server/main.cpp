@@ -57,7 +57,10 @@ int main(int argc, char** argv) {
       .pingInterval = std::chrono::seconds(flags.values.pingSeconds),
       .session = {.loginDeadline = std::chrono::seconds(flags.values.loginSeconds)},
       .maxConnections = flags.values.maxConns,
-      .maxConnectionsPerAddress = flags.values.maxConnsPerAddr};
+      .maxConnectionsPerAddress = flags.values.maxConnsPerAddr,
+      .rates = {.messages = {.perSecond = double(flags.values.messageRate),
+                             .burst = 3.0 * flags.values.messageRate}},
+      .maxRoomsPerOwner = flags.values.maxRooms};
   // The database holds password hashes and the outbox recovery passwords: owner-only files.
   ::umask(077);
   // A peer or a log reader that goes away must not end the server.

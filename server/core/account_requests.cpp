@@ -76,6 +76,7 @@ void ChatService::handleAuth(const ClientPtr& client, Message& msg) {
   if (msg.Password.empty()) return fail("bad_password", "Пароль не может быть пустым");
   if (store_.userByLogin(login)) return fail("login_taken", notices::kLoginTaken);
   if (store_.userByEmail(email)) return fail("email_taken", notices::kEmailTaken);
+  if (!withinAddressRate(*client, "registration", options_.rates.registrations)) return;
   serverLogf("[auth] {} password length {}", text::quote(login), msg.Password.size());
   offloadFor(
       client, [password = msg.Password] { return hashPassword(password); },
@@ -175,12 +176,15 @@ void ChatService::logIn(const ClientPtr& client, const UserRecord& user,
                         .Login = user.login,
                         .DisplayName = user.display,
                         .Email = user.email,
-                        .RoomsInfo = roomInfos(store_.roomsOf(user.id), user.id)});
+                        .RoomsInfo = roomInfos(
+                            store_.roomListing(user.id, ChatStore::Rooms::viewers, kMaxListedRooms),
+                            user.id)});
 }
 
 void ChatService::handleForgotPassword(const ClientPtr& client, Message& msg) {
   // The answer is the same whether or not the address is known, so that nobody learns
   // which addresses have accounts.
+  if (!withinAddressRate(*client, "recovery", options_.rates.recoveries)) return;
   notice(*client, "Если этот email зарегистрирован, на него отправлен новый пароль");
   const auto user = store_.userByEmail(text::trimSpace(msg.Email));
   if (!user) return;

@@ -42,6 +42,7 @@ std::optional<std::pair<std::string, std::string>> textProblem(std::string_view 
 }  // namespace
 
 void ChatService::handleRoomMsg(const ClientPtr& client, Message& msg) {
+  if (!withinRate(*client, client->messages)) return;
   const auto room = existingRoom(*client, text::trimSpace(msg.Room));
   if (!room) return;
   if (client->roomId != room->id)
@@ -62,6 +63,7 @@ void ChatService::handleRoomMsg(const ClientPtr& client, Message& msg) {
 }
 
 void ChatService::handleDirectMsg(const ClientPtr& client, Message& msg) {
+  if (!withinRate(*client, client->messages)) return;
   const auto addressee = store_.userByLogin(text::trimSpace(msg.To));
   if (!addressee) {
     return refuse(*client, "user_not_found",
@@ -123,6 +125,7 @@ bool ChatService::mayReadHistory(Client& client, const RoomRecord& room) {
 }
 
 void ChatService::handleHistoryRequest(const ClientPtr& client, Message& msg) {
+  if (!withinRate(*client, client->historyRequests)) return;
   const auto room = existingRoom(*client, text::trimSpace(msg.Room));
   if (!room) return;
   if (!mayReadHistory(*client, *room)) {

@@ -33,8 +33,12 @@ std::shared_ptr<const std::string> encodeForClients(const Message& msg) {
 
 }  // namespace
 
-ChatService::ChatService(ChatStore store, Runtime& runtime, ServiceOptions options)
-    : store_(std::move(store)), runtime_(runtime), options_(std::move(options)) {}
+ChatService::ChatService(ChatStore store, ChatStore reader, Runtime& runtime,
+                         ServiceOptions options)
+    : store_(std::move(store)),
+      reader_(std::make_shared<ChatStore>(std::move(reader))),
+      runtime_(runtime),
+      options_(std::move(options)) {}
 
 const std::unordered_map<std::string_view, ChatService::Handler>& ChatService::handlers() {
   static const std::unordered_map<std::string_view, Handler> table{
@@ -66,7 +70,7 @@ const std::unordered_map<std::string_view, ChatService::Handler>& ChatService::h
 }
 
 ClientPtr ChatService::connect(std::shared_ptr<Transport> transport) {
-  auto client = std::make_shared<Client>(std::move(transport));
+  auto client = std::make_shared<Client>(std::move(transport), options_.rates);
   clients_.insert(client);
   return client;
 }
@@ -146,6 +150,23 @@ void ChatService::notice(Client& client, std::string text, std::string room) {
 
 void ChatService::refuse(Client& client, std::string code, std::string text) {
   send(client, Message{.Type = "error", .Text = std::move(text), .Code = std::move(code)});
+}
+
+bool ChatService::withinRate(Client& client, TokenBucket& bucket) {
+  if (bucket.take()) return true;
+  refuse(client, "rate_limited", "Слишком много запросов подряд, подождите немного");
+  return false;
+}
+
+bool ChatService::withinAddressRate(Client& client, std::string_view kind, Rate rate) {
+  // Addresses that have waited out their limits are forgotten, so the table stays small.
+  constexpr std::size_t kForgetAbove = 10000;
+  if (addressBuckets_.size() > kForgetAbove) {
+    std::erase_if(addressBuckets_, [](auto& entry) { return entry.second.full(); });
+  }
+  const std::string key = fmt::format("{} {}", kind, client.transport->peerAddress());
+  auto [bucket, added] = addressBuckets_.try_emplace(key, rate);
+  return withinRate(client, bucket->second);
 }
 
 }  // namespace plumo::server

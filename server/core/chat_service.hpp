@@ -9,6 +9,7 @@
 
 #include "core/chat_store.hpp"
 #include "core/client.hpp"
+#include "core/rate_limit.hpp"
 #include "core/runtime.hpp"
 #include "protocol/message.hpp"
 
@@ -18,17 +19,23 @@ struct ServiceOptions {
   std::string outboxPath{};  // where recovery passwords are "mailed"
   // How long a newer login waits for the older session of the same user to answer a ping.
   std::chrono::milliseconds takeoverWait{2000};
+  RateLimits rates{};
+  int maxRoomsPerOwner = 100;
 };
 
 // No list a client asks for (rooms) is answered with more than this; the longest other answer,
 // a page of history, stays below it.
 inline constexpr std::size_t kMaxListBytes = std::size_t{1} << 20;
+// More rooms than fit in that are not even looked up.
+inline constexpr int kMaxListedRooms = 20000;
 
 // The chat rules: accounts, rooms, messages and administration, over the store and the
 // connected clients. Runs on the network thread only.
 class ChatService {
  public:
-  ChatService(ChatStore store, Runtime& runtime, ServiceOptions options);
+  // `reader` is a second connection to the same database, for lookups done off the network
+  // thread.
+  ChatService(ChatStore store, ChatStore reader, Runtime& runtime, ServiceOptions options);
 
   ClientPtr connect(std::shared_ptr<Transport> transport);
   void receive(const ClientPtr& client, protocol::Message msg);
@@ -103,8 +110,10 @@ class ChatService {
   std::vector<ClientPtr> onlineMembersOf(RoomId room);
   ClientPtr onlineSession(UserId user) const;
   std::string ownerName(const RoomRecord& room);
-  protocol::RoomInfo roomInfo(const RoomRecord& room, UserId viewer);
-  std::vector<protocol::RoomInfo> roomInfos(const std::vector<RoomRecord>& rooms, UserId viewer);
+  // Room lists are looked up in one query, off the network thread but for the one a login
+  // answer carries, and stop at kMaxListBytes.
+  std::vector<protocol::RoomInfo> roomInfos(std::vector<RoomListing> rooms, UserId viewer);
+  void sendRoomList(const ClientPtr& client, ChatStore::Rooms which);
   protocol::Message membersMessage(const RoomRecord& room);
   void announceMembers(const RoomRecord& room);
 
@@ -114,16 +123,22 @@ class ChatService {
   void sendAll(const std::vector<ClientPtr>& clients, const protocol::Message& msg);
   void notice(Client& client, std::string text, std::string room = {});
   void refuse(Client& client, std::string code, std::string text);
+  // Takes a token of `bucket`, or refuses the request as coming too often.
+  bool withinRate(Client& client, TokenBucket& bucket);
+  // The same for what is limited per address: `kind` names the limit.
+  bool withinAddressRate(Client& client, std::string_view kind, Rate rate);
   // Runs `work` off the network thread while the client's later requests wait.
   template <class Work, class Done>
   void offloadFor(const ClientPtr& client, Work work, Done done);
 
   ChatStore store_;
+  std::shared_ptr<ChatStore> reader_;
   Runtime& runtime_;
   ServiceOptions options_;
   std::unordered_set<ClientPtr> clients_;
   std::unordered_map<UserId, ClientPtr> online_;
-  std::unordered_map<RoomId, std::vector<ClientPtr>> present_;  // in order of entering
+  std::unordered_map<RoomId, std::vector<ClientPtr>> present_;   // in order of entering
+  std::unordered_map<std::string, TokenBucket> addressBuckets_;  // by kind and address
 };
 
 // A batch of a room's messages as "history" or "history_before" carries it.

@@ -33,6 +33,17 @@ struct RoomRecord {
   bool closed = false;
 };
 
+// A room as a room list shows it to one user.
+struct RoomListing {
+  RoomId id = 0;
+  std::string name{};
+  std::string ownerName{};  // the owner's display name, or login when that is empty
+  UserId ownerId = 0;
+  bool closed = false;
+  bool hasPassword = false;
+  bool viewerModerates = false;
+};
+
 struct StoredMessage {
   std::int64_t id = 0;
   std::string from{};
@@ -69,8 +80,11 @@ class ChatStore {
   std::optional<RoomId> addRoom(std::string_view name, UserId owner, std::string_view hash);
   std::optional<RoomRecord> roomByName(std::string_view name);
   std::optional<RoomRecord> roomById(RoomId id);
-  std::vector<RoomRecord> allRooms();
-  std::vector<RoomRecord> roomsOf(UserId user);
+  // Every room (or only those `viewer` owns or has entered) by name, in one query; at most
+  // `limit` of them.
+  enum class Rooms { all, viewers };
+  std::vector<RoomListing> roomListing(UserId viewer, Rooms which, int limit);
+  int roomsOwnedBy(UserId owner);
   // False when another room has that name already (or on failure).
   bool renameRoom(RoomId id, std::string_view name);
   bool setRoomPassword(RoomId id, std::string_view hash);
@@ -94,7 +108,6 @@ class ChatStore {
 
  private:
   explicit ChatStore(Database db) : db_(std::move(db)) {}
-  std::vector<RoomRecord> roomsFrom(Statement& query);
   bool change(std::string_view sql, std::int64_t id, std::string_view value);
 
   Database db_;

@@ -37,23 +37,31 @@ std::optional<RoomRecord> ChatStore::roomById(RoomId id) {
   return readRoom(query);
 }
 
-std::vector<RoomRecord> ChatStore::allRooms() {
-  Statement query(db_, std::string(kRoomColumns) + "ORDER BY name_key");
-  return roomsFrom(query);
-}
-
-std::vector<RoomRecord> ChatStore::roomsOf(UserId user) {
-  Statement query(db_, std::string(kRoomColumns) +
-                           "WHERE id IN (SELECT room_id FROM memberships WHERE user_id = ?) "
-                           "OR owner_id = ? ORDER BY name_key");
-  query.bind(user).bind(user);
-  return roomsFrom(query);
-}
-
-std::vector<RoomRecord> ChatStore::roomsFrom(Statement& query) {
-  std::vector<RoomRecord> rooms;
-  while (query.row()) rooms.push_back(readRoom(query));
+std::vector<RoomListing> ChatStore::roomListing(UserId viewer, Rooms which, int limit) {
+  constexpr std::string_view kListing =
+      "SELECT r.id, r.name, CASE WHEN u.display = '' THEN u.login ELSE u.display END, "
+      "r.owner_id, r.closed, COALESCE(r.password_hash, '') <> '', "
+      "EXISTS(SELECT 1 FROM moderators m WHERE m.room_id = r.id AND m.user_id = ?1) "
+      "FROM rooms r JOIN users u ON u.id = r.owner_id ";
+  constexpr std::string_view kViewers =
+      "WHERE r.owner_id = ?1 OR r.id IN (SELECT room_id FROM memberships WHERE user_id = ?1) ";
+  Statement query(db_, std::string(kListing) +
+                           std::string(which == Rooms::viewers ? kViewers : "") +
+                           "ORDER BY r.name_key LIMIT ?2");
+  query.bind(viewer).bind(std::int64_t{limit});
+  std::vector<RoomListing> rooms;
+  while (query.row()) {
+    rooms.push_back(RoomListing{query.integer(0), query.text(1), query.text(2), query.integer(3),
+                                query.integer(4) != 0, query.integer(5) != 0,
+                                query.integer(6) != 0});
+  }
   return rooms;
+}
+
+int ChatStore::roomsOwnedBy(UserId owner) {
+  Statement query(db_, "SELECT COUNT(*) FROM rooms WHERE owner_id = ?");
+  query.bind(owner);
+  return query.row() ? static_cast<int>(query.integer(0)) : 0;
 }
 
 bool ChatStore::renameRoom(RoomId id, std::string_view name) {

@@ -7,13 +7,19 @@
 #include <utility>
 
 #include "core/chat_store.hpp"
+#include "core/rate_limit.hpp"
 #include "core/transport.hpp"
 
 namespace plumo::server {
 
 // The chat rules' record of one connection.
 struct Client {
-  explicit Client(std::shared_ptr<Transport> link) : transport(std::move(link)) {}
+  Client(std::shared_ptr<Transport> link, const RateLimits& limits)
+      : transport(std::move(link)),
+        messages(limits.messages),
+        historyRequests(limits.historyRequests),
+        roomCreations(limits.roomCreations),
+        roomLists(limits.roomLists) {}
 
   bool loggedIn() const { return userId != 0; }
 
@@ -25,6 +31,10 @@ struct Client {
   RoomId roomId = 0;  // the room the user is in now; 0 for none
   int unansweredPings = 0;
   std::chrono::steady_clock::time_point typingForwardedAt{};
+  TokenBucket messages;
+  TokenBucket historyRequests;
+  TokenBucket roomCreations;
+  TokenBucket roomLists;
   // Set while a newer login of the same user waits to learn whether this session is alive.
   std::function<void()> onPong;
   bool gone = false;  // disconnected: work that finishes later leaves it alone

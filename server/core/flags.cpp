@@ -21,6 +21,9 @@ constexpr IntFlag kIntFlags[] = {
     {"max-conns", &ServerFlags::maxConns, "open connections at most"},
     {"max-conns-per-addr", &ServerFlags::maxConnsPerAddr,
      "open connections from one address at most"},
+    {"max-rooms", &ServerFlags::maxRooms, "rooms one user may own"},
+    {"msg-rate", &ServerFlags::messageRate,
+     "messages one user may send per second (three times as many at once)"},
     {"ping", &ServerFlags::pingSeconds, "seconds between pings"},
 };
 

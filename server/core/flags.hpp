@@ -14,6 +14,8 @@ struct ServerFlags {
   int maxConns = 10000;                 // -max-conns: open connections at most
   int maxConnsPerAddr = 64;             // -max-conns-per-addr: from one address at most
   int loginSeconds = 30;                // -login-timeout: to log in after connecting
+  int maxRooms = 100;                   // -max-rooms: rooms one user may own
+  int messageRate = 10;                 // -msg-rate: messages per second of one user
 };
 
 enum class FlagsAction { run, exit0, exit2 };

@@ -37,6 +37,12 @@ void ChatService::handleCreateRoom(const ClientPtr& client, Message& msg) {
   if (store_.roomByName(name)) {
     return refuse(*client, "room_exists", "Комната с таким названием уже есть");
   }
+  if (store_.roomsOwnedBy(client->userId) >= options_.maxRoomsPerOwner) {
+    return refuse(*client, "room_limit",
+                  fmt::format("У вас уже {} комнат: это наибольшее число, удалите ненужные",
+                              options_.maxRoomsPerOwner));
+  }
+  if (!withinRate(*client, client->roomCreations)) return;
   if (msg.Password.empty()) return createRoom(client, name, {});
   offloadFor(
       client, [password = msg.Password] { return hashPassword(password); },
@@ -117,13 +123,24 @@ void ChatService::leaveRoom(Client& client) {
 }
 
 void ChatService::handleListRooms(const ClientPtr& client, Message&) {
-  send(*client,
-       Message{.Type = "rooms", .RoomsInfo = roomInfos(store_.allRooms(), client->userId)});
+  sendRoomList(client, ChatStore::Rooms::all);
 }
 
 void ChatService::handleListMyRooms(const ClientPtr& client, Message&) {
-  send(*client, Message{.Type = "rooms",
-                        .RoomsInfo = roomInfos(store_.roomsOf(client->userId), client->userId)});
+  sendRoomList(client, ChatStore::Rooms::viewers);
+}
+
+void ChatService::sendRoomList(const ClientPtr& client, ChatStore::Rooms which) {
+  if (!withinRate(*client, client->roomLists)) return;
+  offloadFor(
+      client,
+      [reader = reader_, viewer = client->userId, which] {
+        return reader->roomListing(viewer, which, kMaxListedRooms);
+      },
+      [this, client](std::vector<RoomListing> rooms) {
+        send(*client,
+             Message{.Type = "rooms", .RoomsInfo = roomInfos(std::move(rooms), client->userId)});
+      });
 }
 
 void ChatService::handleEditRoom(const ClientPtr& client, Message& msg) {

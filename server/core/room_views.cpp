@@ -44,23 +44,19 @@ std::string ChatService::ownerName(const RoomRecord& room) {
   return owner ? owner->shownName() : std::string{};
 }
 
-RoomInfo ChatService::roomInfo(const RoomRecord& room, UserId viewer) {
-  return RoomInfo{
-      .Name = room.name,
-      .Owner = ownerName(room),
-      .IsOwner = room.ownerId == viewer,
-      .MembersCount = static_cast<std::int64_t>(presentIn(room.id).size()),
-      .Closed = room.closed,
-      .HasPassword = !room.passwordHash.empty(),
-      .IsModerator = store_.has(ChatStore::Relation::moderator, room.id, viewer),
-  };
-}
-
-std::vector<RoomInfo> ChatService::roomInfos(const std::vector<RoomRecord>& rooms, UserId viewer) {
+std::vector<RoomInfo> ChatService::roomInfos(std::vector<RoomListing> rooms, UserId viewer) {
   std::vector<RoomInfo> infos;
   std::size_t bytes = 0;
-  for (const RoomRecord& room : rooms) {
-    RoomInfo info = roomInfo(room, viewer);
+  for (RoomListing& room : rooms) {
+    RoomInfo info{
+        .Name = std::move(room.name),
+        .Owner = std::move(room.ownerName),
+        .IsOwner = room.ownerId == viewer,
+        .MembersCount = static_cast<std::int64_t>(presentIn(room.id).size()),
+        .Closed = room.closed,
+        .HasPassword = room.hasPassword,
+        .IsModerator = room.viewerModerates,
+    };
     bytes += protocol::encode(Message{.RoomsInfo = {info}}).size();
     // A list past the bound is cut rather than built without end (or refused by the client).
     if (bytes > kMaxListBytes) break;

@@ -23,6 +23,8 @@ class Transport {
   virtual void holdInput(bool held) = 0;
   // The client has logged in: the limits for a connection that has not are lifted.
   virtual void loggedIn() = 0;
+  // The peer's network address, without the port: what limits per address are kept for.
+  virtual const std::string& peerAddress() const = 0;
 };
 
 }  // namespace plumo::server

@@ -253,16 +253,19 @@ std::unique_ptr<Server> Server::start(const ServerConfig& config, std::string& e
   if (!prepareDataFolder(config.dataDir, error)) return nullptr;
   const std::filesystem::path data(config.dataDir);
   auto store = ChatStore::open((data / "plumo.db").string(), error);
-  if (!store) {
+  auto reader = store ? ChatStore::open((data / "plumo.db").string(), error) : std::nullopt;
+  if (!store || !reader) {
     error = "cannot open the database: " + error;
     return nullptr;
   }
   auto impl = std::make_unique<Impl>(config);
   impl->connectionCap = std::min(config.maxConnections, connectionsTheDescriptorsAllow());
   if (!impl->loadCertificate(error) || !impl->listen(error)) return nullptr;
-  impl->service.emplace(std::move(*store), *impl,
+  impl->service.emplace(std::move(*store), std::move(*reader), *impl,
                         ServiceOptions{.outboxPath = (data / "outbox.log").string(),
-                                       .takeoverWait = config.takeoverWait});
+                                       .takeoverWait = config.takeoverWait,
+                                       .rates = config.rates,
+                                       .maxRoomsPerOwner = config.maxRoomsPerOwner});
   impl->accept();
   impl->schedulePing();
   auto server = std::unique_ptr<Server>(new Server(std::move(impl)));

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "core/rate_limit.hpp"
 #include "io/session_limits.hpp"
 
 namespace plumo::server {
@@ -22,6 +23,8 @@ struct ServerConfig {
   // process's descriptor limit.
   int maxConnections = 10000;
   int maxConnectionsPerAddress = 64;
+  RateLimits rates{};
+  int maxRoomsPerOwner = 100;
 };
 
 // The chat server: a TLS listener (TLS 1.2 or later) whose sessions, timers and chat rules all

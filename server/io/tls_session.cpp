@@ -16,6 +16,12 @@ constexpr auto kHandshakeLimit = std::chrono::seconds(10);
 // After the last write of a closing connection, how long the peer has to read it and close.
 constexpr auto kLingerLimit = std::chrono::seconds(2);
 
+std::string addressOf(const asio::ip::tcp::socket& socket) {
+  asio::error_code error;
+  const auto endpoint = socket.remote_endpoint(error);
+  return error ? std::string("?") : endpoint.address().to_string();
+}
+
 std::string describe(const asio::ip::tcp::socket& socket) {
   asio::error_code error;
   const auto endpoint = socket.remote_endpoint(error);
@@ -36,6 +42,7 @@ TlsSession::TlsSession(asio::ip::tcp::socket socket, asio::ssl::context& tls, Ch
       slot_(std::move(slot)),
       refusal_(std::move(refusal)),
       peer_(describe(stream_.next_layer())),
+      address_(addressOf(stream_.next_layer())),
       decoder_(limits.preLoginMessageBytes) {}
 
 void TlsSession::start() {

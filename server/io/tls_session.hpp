@@ -38,6 +38,7 @@ class TlsSession final : public Transport, public std::enable_shared_from_this<T
   void disconnect() override;
   void holdInput(bool held) override;
   void loggedIn() override;
+  const std::string& peerAddress() const override { return address_; }
 
  private:
   void onHandshake(const asio::error_code& error);
@@ -61,6 +62,7 @@ class TlsSession final : public Transport, public std::enable_shared_from_this<T
   std::shared_ptr<void> slot_;
   std::optional<protocol::Message> refusal_;
   std::string peer_;
+  std::string address_;
   ClientPtr client_;
   protocol::StreamDecoder decoder_;
   // One TLS record at most arrives per read.

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "plumo_session.hpp"
 
@@ -39,7 +40,9 @@ struct TempDir {
 class ServerProcess {
  public:
   // `port` 0 lets the system pick one; a given port lets a server come back where it was.
-  explicit ServerProcess(const std::filesystem::path& root, int port = 0)
+  // `flags` are passed on after the address, folder and certificate.
+  explicit ServerProcess(const std::filesystem::path& root, int port = 0,
+                         const std::vector<std::string>& flags = {})
       : data_(root / "server-data"),
         log_(root / "server.log"),
         listen_("127.0.0.1:" + std::to_string(port)) {
@@ -52,8 +55,12 @@ class ServerProcess {
       ::dup2(in, STDIN_FILENO);
       ::dup2(out, STDOUT_FILENO);
       ::dup2(out, STDERR_FILENO);
-      ::execl(PLUMO_SERVER_BINARY, PLUMO_SERVER_BINARY, "-addr", listen_.c_str(), "-data",
-              data_.c_str(), "-cert", PLUMO_DEV_CERT, "-key", PLUMO_DEV_KEY, nullptr);
+      std::vector<const char*> argv{PLUMO_SERVER_BINARY, "-addr", listen_.c_str(), "-data",
+                                    data_.c_str(),       "-cert", PLUMO_DEV_CERT,  "-key",
+                                    PLUMO_DEV_KEY};
+      for (const std::string& flag : flags) argv.push_back(flag.c_str());
+      argv.push_back(nullptr);
+      ::execv(PLUMO_SERVER_BINARY, const_cast<char* const*>(argv.data()));
       ::_exit(127);
     }
     if (piped) {

@@ -5,7 +5,13 @@
 
 namespace plumo::server::testing {
 
-TestServer::TestServer(ServerConfig overrides) : config_(std::move(overrides)) {
+RateLimits unhurried() {
+  const Rate plenty{.perSecond = 1e6, .burst = 1e6};
+  return RateLimits{plenty, plenty, plenty, plenty, plenty, plenty};
+}
+
+TestServer::TestServer(ServerConfig overrides, RateLimits rates) : config_(std::move(overrides)) {
+  config_.rates = rates;
   std::string pattern = (std::filesystem::temp_directory_path() / "plumo-server-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   dataDir_ = pattern;

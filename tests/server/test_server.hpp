@@ -10,11 +10,14 @@
 
 namespace plumo::server::testing {
 
+// Rate limits no scripted conversation reaches, for the tests of everything else.
+RateLimits unhurried();
+
 // A server on a free loopback port with a temporary data folder, serving on a thread of its
 // own. The folder outlives restart() and is removed with the object.
 class TestServer {
  public:
-  explicit TestServer(ServerConfig overrides = {});
+  explicit TestServer(ServerConfig overrides = {}, RateLimits rates = unhurried());
   ~TestServer();
   TestServer(const TestServer&) = delete;
 
