@@ -84,19 +84,28 @@ fuzz-smoke: bootstrap
 	@CXX=clang++ cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLUMO_FUZZ=ON >/dev/null
 	@cmake --build $(FUZZ) --target fuzzers -j $(JOBS)
 	@# New inputs go to a scratch folder: the kept corpus changes only through bench/fuzz.sh.
-	@for f in $(FUZZ)/tests/fuzz/*_fuzz; do \
+	@# The fuzzers run side by side, each on one core.
+	@names=(); pids=(); \
+	for f in $(FUZZ)/tests/fuzz/*_fuzz; do \
 	  [ -x "$$f" ] || continue; \
 	  name=$$(basename "$$f"); scratch=$(FUZZ)/smoke/$$name; \
 	  rm -rf "$$scratch"; mkdir -p "$$scratch"; \
 	  dict=(); [ -f tests/fuzz/$$name.dict ] && dict=(-dict=tests/fuzz/$$name.dict); \
 	  echo "fuzz: $$f for $(FUZZ_SECONDS)s"; \
-	  if "$$f" -max_total_time=$(FUZZ_SECONDS) -artifact_prefix="$$scratch/" "$${dict[@]}" \
-	       "$$scratch" tests/fuzz/corpus/$$name >"$$scratch.log" 2>&1; then \
-	    grep -E '(INITED|DONE) ' "$$scratch.log"; \
+	  "$$f" -max_total_time=$(FUZZ_SECONDS) -artifact_prefix="$$scratch/" "$${dict[@]}" \
+	    "$$scratch" tests/fuzz/corpus/$$name >"$$scratch.log" 2>&1 & \
+	  names+=("$$name"); pids+=($$!); \
+	done; \
+	failed=0; \
+	for i in "$${!pids[@]}"; do \
+	  name=$${names[$$i]}; scratch=$(FUZZ)/smoke/$$name; \
+	  if wait "$${pids[$$i]}"; then \
+	    grep -E '(INITED|DONE) ' "$$scratch.log" | sed "s/^/$$name: /"; \
 	  else \
-	    tail -n 40 "$$scratch.log"; echo "fuzz: $$name failed; its input is in $$scratch"; exit 1; \
+	    tail -n 40 "$$scratch.log"; echo "fuzz: $$name failed; its input is in $$scratch"; failed=1; \
 	  fi; \
-	done
+	done; \
+	exit $$failed
 
 # The end-to-end tests run in the sanitizer build only; the ThreadSanitizer build runs the
 # threaded code's tests, and the Windows build its unit tests under wine.
