@@ -1,22 +1,42 @@
 #include "protocol/frame_scanner.hpp"
 
 #include <algorithm>
-#include <cstring>
+#include <array>
 
 namespace plumo::protocol {
 
 namespace {
 
-bool isJsonSpace(char c) {
+bool isJsonSpace(unsigned char c) {
   return c == ' ' || c == '\n' || c == '\r' || c == '\t';
 }
+
+bool isDigit(unsigned char c) {
+  return c >= '0' && c <= '9';
+}
+
+bool isHexDigit(unsigned char c) {
+  return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// The bytes that end a plain run of string text: the closing quote, an escape, or a raw
+// control character, which JSON does not allow inside a string.
+constexpr std::array<bool, 256> kEndsStringRun = [] {
+  std::array<bool, 256> ends{};
+  for (int c = 0; c < 0x20; ++c) ends[c] = true;
+  ends['"'] = ends['\\'] = true;
+  return ends;
+}();
 
 constexpr std::string_view kNull = "null";
 
 }  // namespace
 
 void FrameScanner::reset() {
-  *this = FrameScanner(maxValueBytes_, maxNesting_);
+  pos_ = 0;
+  begin_ = kNoValue;
+  containers_.clear();
+  state_ = State::Value;
 }
 
 FrameScanner::Status FrameScanner::scan(std::string_view pending) {
@@ -34,6 +54,11 @@ FrameScanner::Status FrameScanner::startValue(std::string_view pending) {
   const char first = pending[pos_];
   if (first != '{' && first != 'n') return Status::NotAnObject;
   begin_ = pos_;
+  if (first == '{') {
+    ++pos_;
+    containers_.push_back('{');
+    state_ = State::KeyOrClose;
+  }
   return Status::NeedMore;
 }
 
@@ -44,57 +69,197 @@ FrameScanner::Status FrameScanner::scanNull(std::string_view pending) {
   return have == kNull.size() ? Status::Null : Status::NeedMore;
 }
 
-// Moves past the text of a string: to its closing quote when that is within `limit` (and
-// leaves the string), else to `limit`. Plain runs are skipped with memchr.
-void FrameScanner::skipStringContent(std::string_view pending, std::size_t limit) {
-  while (pos_ < limit) {
-    if (escaped_) {
-      escaped_ = false;
-      ++pos_;
-      continue;
-    }
-    const char* from = pending.data() + pos_;
-    const auto* quote = static_cast<const char*>(std::memchr(from, '"', limit - pos_));
-    const std::size_t span = quote ? static_cast<std::size_t>(quote - from) : limit - pos_;
-    const auto* backslash = static_cast<const char*>(std::memchr(from, '\\', span));
-    if (backslash) {
-      pos_ += static_cast<std::size_t>(backslash - from) + 1;
-      escaped_ = true;
-      continue;
-    }
-    pos_ += span;
-    if (quote) {
-      ++pos_;
-      inString_ = false;
-      return;
-    }
-  }
-}
-
 FrameScanner::Status FrameScanner::scanObject(std::string_view pending) {
   const std::size_t limit = std::min(pending.size(), begin_ + maxValueBytes_ + 1);
   while (pos_ < limit) {
-    if (inString_) {
-      skipStringContent(pending, limit);
-      continue;
+    if (state_ == State::String) {
+      skipStringRun(pending, limit);
+      if (pos_ == limit) break;
     }
-    switch (pending[pos_++]) {
-      case '"':
-        inString_ = true;
+    switch (step(static_cast<unsigned char>(pending[pos_]))) {
+      case Step::Next:
         break;
-      case '{':
-      case '[':
-        if (++depth_ > maxNesting_) return Status::TooDeep;
-        break;
-      case '}':
-      case ']':
-        if (--depth_ == 0) return Status::Object;
-        break;
-      default:
-        break;
+      case Step::Closed:
+        return Status::Object;
+      case Step::Malformed:
+        return Status::Malformed;
+      case Step::TooDeep:
+        return Status::TooDeep;
     }
   }
   return Status::NeedMore;
+}
+
+// Moves over the plain text of a string, up to the byte that needs a decision or to `limit`.
+void FrameScanner::skipStringRun(std::string_view pending, std::size_t limit) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(pending.data());
+  std::size_t at = pos_;
+  while (at < limit && !kEndsStringRun[bytes[at]]) ++at;
+  pos_ = at;
+}
+
+// Takes one byte of an object (or leaves it for the state it leads to, at the end of a number).
+FrameScanner::Step FrameScanner::step(unsigned char c) {
+  switch (state_) {
+    case State::String:
+      if (c < 0x20) return Step::Malformed;
+      ++pos_;
+      if (c == '\\') state_ = State::Escape;
+      if (c == '"') state_ = stringIsKey_ ? State::Colon : State::CommaOrClose;
+      return Step::Next;
+    case State::Escape:
+      if (c == 'u') {
+        hexLeft_ = 4;
+        state_ = State::UnicodeEscape;
+      } else if (std::string_view("\"\\/bfnrt").find(static_cast<char>(c)) !=
+                 std::string_view::npos) {
+        state_ = State::String;
+      } else {
+        return Step::Malformed;
+      }
+      ++pos_;
+      return Step::Next;
+    case State::UnicodeEscape:
+      if (!isHexDigit(c)) return Step::Malformed;
+      ++pos_;
+      if (--hexLeft_ == 0) state_ = State::String;
+      return Step::Next;
+    case State::Literal:
+      return stepLiteral(c);
+    case State::Number:
+      return stepNumber(c);
+    default:
+      break;
+  }
+  if (isJsonSpace(c)) {
+    ++pos_;
+    return Step::Next;
+  }
+  return startNested(c);
+}
+
+// A byte between tokens.
+FrameScanner::Step FrameScanner::startNested(unsigned char c) {
+  const bool inObject = containers_.back() == '{';
+  switch (state_) {
+    case State::KeyOrClose:
+      if (c == '}') return close();
+      [[fallthrough]];
+    case State::Key:
+      if (c != '"') return Step::Malformed;
+      ++pos_;
+      stringIsKey_ = true;
+      state_ = State::String;
+      return Step::Next;
+    case State::Colon:
+      if (c != ':') return Step::Malformed;
+      ++pos_;
+      state_ = State::Value;
+      return Step::Next;
+    case State::CommaOrClose:
+      if (c == ',') {
+        ++pos_;
+        state_ = inObject ? State::Key : State::Value;
+        return Step::Next;
+      }
+      if (c == (inObject ? '}' : ']')) return close();
+      return Step::Malformed;
+    case State::ValueOrClose:
+      if (c == ']') return close();
+      break;
+    default:
+      break;
+  }
+  ++pos_;
+  switch (c) {
+    case '"':
+      stringIsKey_ = false;
+      state_ = State::String;
+      return Step::Next;
+    case '{':
+      return open('{', State::KeyOrClose);
+    case '[':
+      return open('[', State::ValueOrClose);
+    case 't':
+      literal_ = "true";
+      break;
+    case 'f':
+      literal_ = "false";
+      break;
+    case 'n':
+      literal_ = "null";
+      break;
+    default:
+      if (c != '-' && !isDigit(c)) return Step::Malformed;
+      number_ = c == '-' ? NumberPart::Minus : c == '0' ? NumberPart::Zero : NumberPart::Integer;
+      state_ = State::Number;
+      return Step::Next;
+  }
+  literalAt_ = 1;
+  state_ = State::Literal;
+  return Step::Next;
+}
+
+FrameScanner::Step FrameScanner::open(char bracket, State next) {
+  if (containers_.size() >= maxNesting_) return Step::TooDeep;
+  containers_.push_back(bracket);
+  state_ = next;
+  return Step::Next;
+}
+
+FrameScanner::Step FrameScanner::close() {
+  ++pos_;
+  containers_.pop_back();
+  state_ = State::CommaOrClose;
+  return containers_.empty() ? Step::Closed : Step::Next;
+}
+
+FrameScanner::Step FrameScanner::stepLiteral(unsigned char c) {
+  if (c != static_cast<unsigned char>(literal_[literalAt_])) return Step::Malformed;
+  ++pos_;
+  if (++literalAt_ == literal_.size()) state_ = State::CommaOrClose;
+  return Step::Next;
+}
+
+FrameScanner::Step FrameScanner::stepNumber(unsigned char c) {
+  using enum NumberPart;
+  auto next = [&](NumberPart part) {
+    ++pos_;
+    number_ = part;
+    return Step::Next;
+  };
+  const bool digit = isDigit(c);
+  const bool expMark = c == 'e' || c == 'E';
+  switch (number_) {
+    case Minus:
+      if (digit) return next(c == '0' ? Zero : Integer);
+      return Step::Malformed;
+    case Zero:
+    case Integer:
+      if (digit && number_ == Integer) return next(Integer);
+      if (digit) return Step::Malformed;  // no leading zeros
+      if (c == '.') return next(Dot);
+      if (expMark) return next(ExpMark);
+      break;
+    case Dot:
+    case Fraction:
+      if (digit) return next(Fraction);
+      if (number_ == Dot) return Step::Malformed;
+      if (expMark) return next(ExpMark);
+      break;
+    case ExpMark:
+      if (c == '+' || c == '-') return next(ExpSign);
+      [[fallthrough]];
+    case ExpSign:
+      if (digit) return next(Exponent);
+      return Step::Malformed;
+    case Exponent:
+      if (digit) return next(Exponent);
+      break;
+  }
+  // The number is complete: the byte belongs to what follows it.
+  state_ = State::CommaOrClose;
+  return Step::Next;
 }
 
 }  // namespace plumo::protocol

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <charconv>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -153,10 +154,15 @@ class MessageHandler {
     return true;
   }
 
-  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) {
+  bool parse_error(std::size_t position, const std::string&,
+                   const nlohmann::detail::exception& error) {
     error_ = fmt::format("неверный JSON (байт {})", position);
+    numberOverflow_ = error.id == kNumberOverflow;
     return false;
   }
+
+  // The parser stopped at a number beyond the range of a double.
+  bool numberOverflow() const { return numberOverflow_; }
 
  private:
   Destination destination() const {
@@ -216,14 +222,61 @@ class MessageHandler {
   std::string_view slotKey_;  // the field's own spelling, for error texts
   std::size_t skipDepth_ = 0;
   std::string error_;
+  bool numberOverflow_ = false;
+  static constexpr int kNumberOverflow = 406;  // nlohmann's out_of_range.406
 };
+
+bool isNumberByte(char c) {
+  return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+}
+
+// A copy of `json` whose numbers beyond the range of a double read 0.0. Any number with a
+// fraction or an exponent is refused by every field that holds a number and ignored everywhere
+// else, so the copy decodes to what the original means.
+std::string withOverflowingNumbersMended(std::string_view json) {
+  std::string out;
+  out.reserve(json.size());
+  bool inString = false;
+  for (std::size_t at = 0; at < json.size();) {
+    const char c = json[at];
+    if (inString || (c != '-' && (c < '0' || c > '9'))) {
+      if (inString && c == '\\') {
+        out.append(json.substr(at, 2));
+        at += 2;
+        continue;
+      }
+      if (c == '"') inString = !inString;
+      out.push_back(c);
+      ++at;
+      continue;
+    }
+    std::size_t end = at;
+    while (end < json.size() && isNumberByte(json[end])) ++end;
+    const std::string_view number = json.substr(at, end - at);
+    double value = 0;
+    const auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+    out.append(ec == std::errc::result_out_of_range ? std::string_view("0.0") : number);
+    at = end;
+  }
+  return out;
+}
+
+std::variant<Message, DecodeError> parseMessage(std::string_view json, bool& numberOverflow) {
+  MessageHandler handler;
+  const bool parsed = Json::sax_parse(json.begin(), json.end(), &handler);
+  numberOverflow = handler.numberOverflow();
+  if (!parsed) return DecodeError{handler.error()};
+  return handler.takeMessage();
+}
 
 }  // namespace
 
 std::variant<Message, DecodeError> readMessage(std::string_view json) {
-  MessageHandler handler;
-  if (!Json::sax_parse(json.begin(), json.end(), &handler)) return DecodeError{handler.error()};
-  return handler.takeMessage();
+  bool numberOverflow = false;
+  auto result = parseMessage(json, numberOverflow);
+  // Rare enough to pay for a second parse; a valid value is never refused for its numbers.
+  if (numberOverflow) result = parseMessage(withOverflowingNumbersMended(json), numberOverflow);
+  return result;
 }
 
 }  // namespace plumo::protocol

@@ -45,6 +45,9 @@ std::optional<Message> StreamDecoder::next() {
       return decodeObject(head_ + scanner_.begin(), head_ + scanner_.end());
     case FrameScanner::Status::NotAnObject:
       return fail("поток содержит не объект JSON");
+    case FrameScanner::Status::Malformed:
+      return fail(
+          fmt::format("неверный JSON (байт {} сообщения)", scanner_.end() - scanner_.begin() + 1));
     case FrameScanner::Status::TooLarge:
       return fail(fmt::format("сообщение длиннее {} байт", maxMessageBytes_));
     case FrameScanner::Status::TooDeep:

@@ -27,6 +27,14 @@ std::vector<BadInput> badInputs() {
                                 std::string(64 * 1024, 'b');
   return {
       {"malformed JSON", "{\"type\":\"system\",\"text\":tru}\n"},
+      // Neither value ever closes its brackets: the good messages after them must not be
+      // taken as their continuation, or the connection would go silent for good.
+      {"a text cut by a line break",
+       "{\"type\":\"system\",\"text\":\"cut\n"
+       "{\"type\":\"system\",\"text\":\"next\"}{\"type\":\"ping\"}"},
+      {"a bracket after a value",
+       "{\"type\":\"system\",\"text\":\"a\"[}"
+       "{\"type\":\"system\",\"text\":\"next\"}{\"type\":\"ping\"}"},
       {"text where a number belongs", "{\"type\":\"room_msg\",\"room\":\"x\",\"msgId\":\"7\"}\n"},
       {"a message over the size limit", oversized},
   };
@@ -80,6 +88,28 @@ TEST(HostilePeer, BrokenInputCountsAsALostConnectionAndTheClientLogsInAgain) {
     link = std::move(again);
   }
   EXPECT_FALSE(s->waitForExit(0ms)) << "the client ended: " << s->screenText();
+}
+
+TEST(HostilePeer, AnyValidValueUnderAnUnknownKeyKeepsTheConnection) {
+  ScriptedPeer peer;
+  ASSERT_TRUE(peer.listening());
+  TempDir root("plumo-peer");
+  auto s = startClient(root.path / "profiles", peer.address());
+  ASSERT_TRUE(s);
+  ASSERT_NO_FATAL_FAILURE(submitRegistration(*s, kLogin, kDisplay, peer.address()));
+  std::unique_ptr<PeerLink> link = peer.accept(kServerTimeout);
+  ASSERT_TRUE(link) << s->screenText();
+  ASSERT_TRUE(link->next(kServerTimeout));
+  link->send(accepted("register_ok"));
+  ASSERT_TRUE(s->waitForText(greeting(kDisplay), kServerTimeout)) << s->screenText();
+
+  link->write(R"({"type":"system","text":"before","ignored":1e999,"more":[-0.5e-999,{"a":null}]})"
+              "\n{\"type\":\"ping\"}\n");
+  const std::optional<protocol::Message> pong = link->next(kServerTimeout);
+  ASSERT_TRUE(pong) << s->screenText();
+  EXPECT_EQ(pong->Type, "pong");
+  EXPECT_TRUE(s->waitForText("before")) << s->screenText();
+  EXPECT_EQ(rowsWith(*s, kLossLine), 0) << s->screenText();
 }
 
 }  // namespace

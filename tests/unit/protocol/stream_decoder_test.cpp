@@ -96,6 +96,46 @@ TEST(StreamDecoder, MatchesKeysWithoutLetterCaseAndIgnoresUnknownOnes) {
                         .Messages = {Message{.Text = "t"}}}));
 }
 
+// Every form of JSON value, under keys the record does not have, read in any cut.
+TEST(StreamDecoder, IgnoresAnyValidValueUnderAnUnknownKey) {
+  const std::string json =
+      R"({"type":"x","skip":[0,-1,1.5e+10,2E-3,-0.0,true,false,null,{},[],)"
+      R"("\"\\\/\b\f\n\r\t\u00e9",{"a" : [ {"b":{}} ] }],"big":1e999,"tiny":-1e-999,)"
+      R"("long":123456789012345678901234567890e400, "text":"after"})";
+  const Message expected{.Type = "x", .Text = "after"};
+  EXPECT_EQ(decodeOne(json), expected);
+  Decoded d = decodeChunks(bytewise(json));
+  EXPECT_FALSE(d.error);
+  EXPECT_EQ(d.messages, std::vector<Message>{expected});
+}
+
+// A value that can no longer become JSON is refused at the byte that breaks it, without
+// waiting for brackets that would never close.
+TEST(StreamDecoder, RefusesMalformedInputAsSoonAsItCannotContinue) {
+  for (const std::string& prefix : {
+           std::string("{\"type\":\"system\",\"text\":\"cut\n"),
+           std::string(R"({"type":"system","text":"a"[)"),
+           std::string(R"({"a":1 2)"),
+           std::string(R"({"a":01)"),
+           std::string(R"({"a":-x)"),
+           std::string(R"({"a":1.e)"),
+           std::string(R"({"a":tx)"),
+           std::string(R"({"a":"\q)"),
+           std::string(R"({"a":"\u12g)"),
+           std::string(R"({"a"})"),
+           std::string(R"({"a":})"),
+           std::string(R"({"a":[1,])"),
+           std::string(R"({"a":[}])"),
+           std::string(R"({1)"),
+       }) {
+    for (const auto& chunks : {std::vector<std::string>{prefix}, bytewise(prefix)}) {
+      Decoded d = decodeChunks(chunks);
+      EXPECT_TRUE(d.error) << prefix;
+      EXPECT_TRUE(d.messages.empty()) << prefix;
+    }
+  }
+}
+
 TEST(StreamDecoder, NullLeavesFieldsEmpty) {
   EXPECT_EQ(decodeOne(R"({"type":"x","room":null,"msgId":null,"hasMore":null,"memberList":null})"),
             Message{.Type = "x"});
@@ -135,33 +175,34 @@ TEST_P(Refused, EndsTheReading) {
 
 INSTANTIATE_TEST_SUITE_P(
     WrongKind, Refused,
-    testing::Values(FailCase{"TextForInteger", R"({"msgId":"12"})"},
-                    FailCase{"Fraction", R"({"msgId":1.5})"},
-                    FailCase{"Exponent", R"({"limit":1e3})"},
-                    FailCase{"AboveInt64", R"({"msgId":9223372036854775808})"},
-                    FailCase{"BelowInt64", R"({"msgId":-9223372036854775809})"},
-                    FailCase{"NumberForText", R"({"type":5})"},
-                    FailCase{"TextForBool", R"({"hasMore":"true"})"},
-                    FailCase{"ObjectForList", R"({"memberList":{"login":"a"}})"},
-                    FailCase{"TextInList", R"({"roomsInfo":["r"]})"},
-                    FailCase{"ListForText", R"({"room":["r"]})"},
-                    FailCase{"NestedWrongKind", R"({"messages":[{"msgId":"1"}]})"},
-                    FailCase{"TopLevelList", R"([{"type":"x"}])"},
-                    FailCase{"TopLevelText", R"("x")"}, FailCase{"TopLevelNumber", "5"},
-                    FailCase{"TopLevelTrue", "true"}),
+    testing::Values(
+        FailCase{"TextForInteger", R"({"msgId":"12"})"}, FailCase{"Fraction", R"({"msgId":1.5})"},
+        FailCase{"Exponent", R"({"limit":1e3})"},
+        FailCase{"AboveInt64", R"({"msgId":9223372036854775808})"},
+        FailCase{"BelowInt64", R"({"msgId":-9223372036854775809})"},
+        FailCase{"BeyondDouble", R"({"msgId":1e999})"}, FailCase{"NumberForText", R"({"type":5})"},
+        FailCase{"TextForBool", R"({"hasMore":"true"})"},
+        FailCase{"ObjectForList", R"({"memberList":{"login":"a"}})"},
+        FailCase{"TextInList", R"({"roomsInfo":["r"]})"},
+        FailCase{"ListForText", R"({"room":["r"]})"},
+        FailCase{"NestedWrongKind", R"({"messages":[{"msgId":"1"}]})"},
+        FailCase{"TopLevelList", R"([{"type":"x"}])"}, FailCase{"TopLevelText", R"("x")"},
+        FailCase{"TopLevelNumber", "5"}, FailCase{"TopLevelTrue", "true"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-INSTANTIATE_TEST_SUITE_P(Malformed, Refused,
-                         testing::Values(FailCase{"MissingColon", R"({"type" "x"})"},
-                                         FailCase{"TrailingComma", R"({"type":"x",})"},
-                                         FailCase{"SingleQuotes", "{'type':'x'}"},
-                                         FailCase{"BadLiteral", R"({"hasMore":tru})"},
-                                         FailCase{"ClosingFirst", "}"},
-                                         FailCase{"MismatchedBrackets", R"({"memberList":[}])"},
-                                         FailCase{"NotNull", "nul{}"}, FailCase{"StrayComma", ","},
-                                         FailCase{"RawControlInString", "{\"text\":\"a\x1b\"}"},
-                                         FailCase{"BadEscape", R"({"text":"\x"})"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Malformed, Refused,
+    testing::Values(FailCase{"MissingColon", R"({"type" "x"})"},
+                    FailCase{"TrailingComma", R"({"type":"x",})"},
+                    FailCase{"SingleQuotes", "{'type':'x'}"},
+                    FailCase{"BadLiteral", R"({"hasMore":tru})"}, FailCase{"ClosingFirst", "}"},
+                    FailCase{"MismatchedBrackets", R"({"memberList":[}])"},
+                    FailCase{"NotNull", "nul{}"}, FailCase{"StrayComma", ","},
+                    FailCase{"RawControlInString", "{\"text\":\"a\x1b\"}"},
+                    FailCase{"BadEscape", R"({"text":"\x"})"},
+                    FailCase{"RawLineBreakInString", "{\"text\":\"cut\n{\"type\":\"ping\"}"},
+                    FailCase{"TokenAfterValue", R"({"text":"a"[})"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StreamDecoder, StaysFailedAfterAnError) {
   StreamDecoder decoder;
