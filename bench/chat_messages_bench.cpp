@@ -1,6 +1,7 @@
 // The chat screen with a short and a very long message list behind it: one received room
-// message handled and the next frame drawn, one page scrolled at the top of the list, and
-// the frame an idle screen redraws when the input cursor blinks. The cost must follow what
+// message handled and the next frame drawn, one page scrolled at the top of the list, a
+// resize that re-wraps the list, and the frame an idle screen redraws when the input cursor
+// blinks. The cost must follow what
 // changed and what is visible, not the length of the list.
 #include <benchmark/benchmark.h>
 
@@ -54,7 +55,6 @@ void BM_ReceiveAndDraw(benchmark::State& state) {
     benchmark::DoNotOptimize(chat.model.View());
   }
   state.counters["entries"] = static_cast<double>(chat.model.messages.size());
-  state.counters["lines"] = static_cast<double>(chat.model.msgViewport.totalLineCount());
 }
 // A fixed number of iterations, so that the short list stays short while it is measured.
 BENCHMARK(BM_ReceiveAndDraw)
@@ -70,15 +70,39 @@ void BM_ScrollPageAtTop(benchmark::State& state) {
   ChatScreen chat(state.range(0));
   chat.model.Update(key("home"));
   for (auto _ : state) {
-    const bool atTop = chat.model.msgViewport.atTop();
+    const bool atTop = chat.model.msgViewport.atTop(chat.model.messages);
     chat.model.Update(key(atTop ? "pgdown" : "pgup"));
     benchmark::DoNotOptimize(chat.model.View());
   }
-  if (chat.model.msgViewport.yOffset() > chat.model.msgViewport.height()) {
+  if (chat.model.msgViewport.topEntry(chat.model.messages) >
+      static_cast<std::size_t>(chat.model.msgViewport.height())) {
     state.SkipWithError("the view left the top of the list");
   }
 }
 BENCHMARK(BM_ScrollPageAtTop)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// The window switched between two sizes, each followed by its frame: every entry is wrapped
+// anew for the new width. Once at the bottom, once scrolled up into the middle of the list.
+// The target: at most 100 ms with 100,000 entries.
+void BM_ResizeAndDraw(benchmark::State& state) {
+  ChatScreen chat(state.range(0));
+  if (state.range(1) != 0) {
+    chat.model.Update(key("home"));
+    for (int i = 0; i < 20; ++i) chat.model.Update(key("pgdown"));
+  }
+  bool wide = false;
+  for (auto _ : state) {
+    wide = !wide;
+    chat.model.Update(wide ? plumo::tui::WindowSizeEvent{kWidth, kHeight}
+                           : plumo::tui::WindowSizeEvent{80, 24});
+    benchmark::DoNotOptimize(chat.model.View());
+  }
+}
+BENCHMARK(BM_ResizeAndDraw)
+    ->ArgNames({"entries", "scrolled"})
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // One second of an idle chat screen as the runtime lives it: five spinner ticks and about two
 // blinks of each cursor timer, each followed by a frame when the event changed what is drawn.

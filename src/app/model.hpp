@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/chat/message_viewport.hpp"
 #include "app/dialogs/admin.hpp"
 #include "app/dialogs/create_room.hpp"
 #include "app/dialogs/dialog.hpp"
@@ -22,7 +23,6 @@
 #include "store/history.hpp"
 #include "store/profile.hpp"
 #include "tui/widgets/text_area.hpp"
-#include "tui/widgets/viewport.hpp"
 
 namespace plumo {
 
@@ -137,7 +137,7 @@ class Model {
   // Message list.
   std::vector<std::string> messages;
   std::vector<int64_t> msgIDs;  // parallel to messages; 0 for local lines
-  tui::Viewport msgViewport;
+  MessageViewport msgViewport;
   bool hasMoreHistory = false;
   bool historyLoading = false;
 
@@ -175,7 +175,8 @@ class Model {
   void loadFirstProfile();
   void syncViewport();
 
-  // Message list (chat/). Lines are finished styled strings; id 0 marks a local line.
+  // Message list (chat/). Entries are styled text, wrapped to the pane only when drawn; id 0
+  // marks a local line.
   void addLine(std::string line, int64_t msgID);
   void addLineForceBottom(std::string line, int64_t msgID);
   // Rewrites the entry at `index` (from 0) in place; its id stays.
@@ -373,11 +374,6 @@ class Model {
 
   Services services_;
   bool viewChanged_ = true;
-
-  // How much of `messages` the viewport holds, so that a change costs only what changed.
-  std::size_t syncedEntries_ = 0;
-  std::string lastSyncedEntry_;
-  void resyncViewport();
 };
 
 // The initial model: the first local profile (alphabetically) loaded into the settings form,

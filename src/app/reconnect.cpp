@@ -30,8 +30,7 @@ Cmd Model::onReconnectTick() {
 // list was cut since and the remembered position no longer exists.
 void Model::updateReconnectLine() {
   std::string line =
-      wrapText(styleSystem.render(fmt::format("Попытка соединения через {} сек...", reconnectSec)),
-               msgViewport.width() - 2);
+      styleSystem.render(fmt::format("Попытка соединения через {} сек...", reconnectSec));
   if (reconnectMsgIdx < 1 || reconnectMsgIdx > static_cast<int64_t>(messages.size())) {
     addLine(std::move(line), 0);
     reconnectMsgIdx = static_cast<int64_t>(messages.size());

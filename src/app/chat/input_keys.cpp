@@ -51,7 +51,7 @@ Cmd Model::handleChatKey(const tui::KeyEvent& key) {
     return Cmd();
   }
   if ((k == "up" || k == "down") && focus == focusFooter) {
-    k == "up" ? msgViewport.lineUp(1) : msgViewport.lineDown(1);
+    k == "up" ? msgViewport.lineUp(messages, 1) : msgViewport.lineDown(messages, 1);
     if (k == "up") checkHistoryPaging();
     return Cmd();
   }
@@ -60,13 +60,13 @@ Cmd Model::handleChatKey(const tui::KeyEvent& key) {
     return Cmd();
   }
   if (k == "pgup" || k == "pgdown") {
-    k == "pgup" ? msgViewport.pageUp() : msgViewport.pageDown();
+    k == "pgup" ? msgViewport.pageUp(messages) : msgViewport.pageDown(messages);
     if (k == "pgup") checkHistoryPaging();
     return Cmd();
   }
   // The help window promises these jump to the start and the end of the history.
   if (k == "home" || k == "end") {
-    k == "home" ? msgViewport.gotoTop() : msgViewport.gotoBottom();
+    k == "home" ? msgViewport.gotoTop(messages) : msgViewport.gotoBottom();
     return Cmd();
   }
   if (k == "ctrl+j" || k == "ctrl+enter") {
@@ -93,7 +93,7 @@ Cmd Model::handleChatKey(const tui::KeyEvent& key) {
 }
 
 void Model::checkHistoryPaging() {
-  if (msgViewport.yOffset() == 0 && hasMoreHistory && !historyLoading) requestMoreHistory();
+  if (msgViewport.atTop(messages) && hasMoreHistory && !historyLoading) requestMoreHistory();
 }
 
 void Model::sendInput() {

@@ -33,21 +33,11 @@ void Model::addLineForceBottom(std::string line, int64_t msgID) {
   syncViewportForceBottom();
 }
 
-// The viewport holds the old display lines of the entry, so its content is set again; the
-// reader keeps the place they were reading, or the bottom if they were there.
+// Only the entry's text changes; the reader keeps the entry on top, or the bottom.
 void Model::replaceLine(std::size_t index, std::string line) {
   if (index >= messages.size()) return;
   messages[index] = std::move(line);
-  const bool atBottom = msgViewport.atBottom();
-  const int offset = msgViewport.yOffset();
-  resyncViewport();
-  syncedEntries_ = messages.size();
-  lastSyncedEntry_ = messages.back();
-  if (atBottom) {
-    msgViewport.gotoBottom();
-  } else {
-    msgViewport.setYOffset(offset);
-  }
+  syncViewport();
 }
 
 void Model::appendSystemLine(std::string_view text) {
@@ -60,40 +50,12 @@ void Model::clearMessages() {
   syncViewport();
 }
 
-// The viewport holds the display lines of the first syncedEntries_ entries. Entries are only
-// ever added at the end between two syncs (paging adds at the front through its own path), so
-// normally only the new entries are split and appended. A shorter list, or a last synced
-// entry that no longer reads the same (the list was emptied and refilled, or the reconnect
-// countdown line was replaced in place), makes the whole content be set again.
 void Model::syncViewport() {
-  const bool atBottom = msgViewport.atBottom();
-  const bool unchangedPrefix =
-      syncedEntries_ <= messages.size() &&
-      (syncedEntries_ == 0 || messages[syncedEntries_ - 1] == lastSyncedEntry_);
-  if (!unchangedPrefix) {
-    resyncViewport();
-  } else {
-    for (std::size_t i = syncedEntries_; i < messages.size(); ++i) {
-      msgViewport.appendLines(messages[i]);
-    }
-  }
-  syncedEntries_ = messages.size();
-  lastSyncedEntry_ = messages.empty() ? std::string() : messages.back();
-  if (atBottom) msgViewport.gotoBottom();
+  msgViewport.sync(messages);
 }
 
 void Model::syncViewportForceBottom() {
-  syncViewport();
   msgViewport.gotoBottom();
-}
-
-void Model::resyncViewport() {
-  std::string content;
-  for (std::size_t i = 0; i < messages.size(); ++i) {
-    if (i > 0) content += '\n';
-    content += messages[i];
-  }
-  msgViewport.setContent(content);
 }
 
 std::string Model::renderHistoryLine(const protocol::Message& msg) const {
@@ -102,7 +64,7 @@ std::string Model::renderHistoryLine(const protocol::Message& msg) const {
   const bool own = text::equalFold(msg.From, login);
   const std::string timePiece = styleMsgTime.render("[" + shortTime(msg.Time) + "]");
   const std::string namePiece = own ? styleMyName.render("вы") : styleOtherName.render(author);
-  return wrapText(fmt::format("{} {}: {}", timePiece, namePiece, body), msgViewport.width() - 2);
+  return fmt::format("{} {}: {}", timePiece, namePiece, body);
 }
 
 void Model::requestMoreHistory() {
@@ -116,8 +78,7 @@ void Model::requestMoreHistory() {
   Send(conn, request);
 }
 
-// Older messages go in front; the viewport shifts its offset by the lines added, so the
-// lines the user was reading stay where they were.
+// Older messages go in front; the lines the user was reading stay where they were.
 void Model::mergeOlderHistory(const protocol::Message& msg) {
   historyLoading = false;
   hasMoreHistory = msg.HasMore;
@@ -126,28 +87,15 @@ void Model::mergeOlderHistory(const protocol::Message& msg) {
   std::vector<int64_t> ids;
   block.reserve(msg.Messages.size());
   ids.reserve(msg.Messages.size());
-  std::string joined;
   for (const protocol::Message& m : msg.Messages) {
-    if (!block.empty()) joined += '\n';
     block.push_back(renderHistoryLine(m));
     ids.push_back(m.MsgID);
-    joined += block.back();
-  }
-  if (syncedEntries_ == messages.size()) {
-    msgViewport.prependLines(joined);
-    syncedEntries_ += block.size();
   }
   messages.insert(messages.begin(), std::make_move_iterator(block.begin()),
                   std::make_move_iterator(block.end()));
   msgIDs.insert(msgIDs.begin(), ids.begin(), ids.end());
-  if (syncedEntries_ != messages.size()) {
-    const int before = msgViewport.totalLineCount();
-    const int offset = msgViewport.yOffset();
-    resyncViewport();
-    syncedEntries_ = messages.size();
-    lastSyncedEntry_ = messages.back();
-    msgViewport.setYOffset(offset + msgViewport.totalLineCount() - before);
-  }
+  msgViewport.entriesAddedInFront(block.size());
+  syncViewport();
 }
 
 std::string Model::viewMessages() const {
@@ -158,15 +106,14 @@ std::string Model::viewMessages() const {
   for (int i = 0; i < w; ++i) rule += "─";
   // Entries are wrapped two cells narrower than the pane; the line style's side padding
   // takes those two cells, so the body stays exactly as wide as the pane.
-  const std::string view = msgViewport.view();
+  const int lineWidth = msgViewport.wrapWidth();
+  std::vector<std::string> rows = msgViewport.visibleLines(messages);
+  rows.resize(static_cast<std::size_t>(std::max(msgViewport.height(), 0)));
   std::string visible;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t end = view.find('\n', start);
-    visible += tui::truncate(std::string_view(view).substr(start, end - start), std::max(w - 2, 1));
-    if (end == std::string::npos) break;
-    visible += '\n';
-    start = end + 1;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (i > 0) visible += '\n';
+    const std::string row = tui::truncate(rows[i], lineWidth);
+    visible += row + std::string(static_cast<std::size_t>(lineWidth - tui::width(row)), ' ');
   }
   const std::string body = styleMsgLine.width(w).render(visible);
   return styleBorder.width(w)

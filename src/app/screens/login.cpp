@@ -108,8 +108,7 @@ Cmd Model::openSession(std::shared_ptr<Connection> opened, std::string loginName
     history = std::make_shared<store::History>(store::loadHistory(*services_.profiles, login));
   }
   leaving = false;
-  messages.clear();
-  msgIDs.clear();
+  clearMessages();
   Send(conn, request);
   statusMsg = "Подключение...";
   scr = screenChat;

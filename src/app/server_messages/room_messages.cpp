@@ -80,7 +80,6 @@ void Model::onDirectMsg(const protocol::Message& msg) {
     const std::string& author = msg.Display.empty() ? msg.From : msg.Display;
     line = fmt::format("{} {} (личное): {}", timePiece, styleOtherName.render(author), body);
   }
-  line = wrapText(line, std::max(20, msgViewport.width() - 2));
   if (own) {
     addLineForceBottom(std::move(line), msg.MsgID);
   } else {

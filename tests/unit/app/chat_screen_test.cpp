@@ -310,7 +310,7 @@ TEST_F(ChatScreenTest, ScrollingKeysAndHistoryPaging) {
   model.hasMoreHistory = true;
   model.focus = focusInput;
   press("home");
-  EXPECT_EQ(model.msgViewport.yOffset(), 0);
+  EXPECT_TRUE(model.msgViewport.atTop(model.messages));
   EXPECT_TRUE(conn->sent.empty()) << "home requests nothing and sends no typing notice";
   press("end");
   EXPECT_TRUE(model.msgViewport.atBottom());

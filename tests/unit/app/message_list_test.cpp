@@ -1,4 +1,5 @@
 #include "app/chat/message_text.hpp"
+#include "app/theme.hpp"
 #include "chat_fixture.hpp"
 #include "text/width.hpp"
 
@@ -64,58 +65,157 @@ class MessageListTest : public ChatTest {
   void fill(int n, int64_t firstId = 1) {
     for (int i = 0; i < n; ++i) model.addLine("line " + std::to_string(i), firstId + i);
   }
-  // What the viewport would hold if the whole list were joined and split again.
-  std::vector<std::string> expectedLines() const {
-    std::string all;
-    for (std::size_t i = 0; i < model.messages.size(); ++i) {
-      if (i > 0) all += '\n';
-      all += model.messages[i];
-    }
-    return model.messages.empty() ? std::vector<std::string>{} : lines(all);
-  }
-  std::vector<std::string> viewportLines() const {
+  std::size_t topEntry() const { return model.msgViewport.topEntry(model.messages); }
+  std::vector<std::string> shown() const {
     std::vector<std::string> out;
-    for (int i = 0; i < model.msgViewport.totalLineCount(); ++i) {
-      out.push_back(model.msgViewport.line(i));
+    for (const std::string& l : model.msgViewport.visibleLines(model.messages)) {
+      out.push_back(tui::stripAnsi(l));
     }
     return out;
   }
+  // Every display line of the list, read page by page through the pane from the top.
+  std::vector<std::string> readWholeList() {
+    std::vector<std::string> out;
+    press("home");
+    for (int page = 0; page < 1000; ++page) {
+      const std::vector<std::string> rows = shown();
+      const bool last = model.msgViewport.atBottom();
+      // The last page may overlap the one before it: take only the rows not read yet.
+      std::size_t skip = 0;
+      if (last && page > 0) {
+        const std::size_t lineCount = totalLines();
+        skip = out.size() + rows.size() - lineCount;
+      }
+      out.insert(out.end(), rows.begin() + static_cast<std::ptrdiff_t>(skip), rows.end());
+      if (last) break;
+      press("pgdown");
+    }
+    return out;
+  }
+  std::size_t totalLines() const {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < model.messages.size(); ++i) {
+      n += model.msgViewport.entryLines(model.messages, i).size();
+    }
+    return n;
+  }
 };
+
+std::string withoutBlanks(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c != ' ' && c != '\n') out += c;
+  }
+  return out;
+}
 
 TEST_F(MessageListTest, FollowsTheBottomOnlyWhenThere) {
   fill(3);
-  EXPECT_EQ(model.msgViewport.yOffset(), 0) << "a short list counts as at the bottom";
+  EXPECT_TRUE(model.msgViewport.atBottom()) << "a short list counts as at the bottom";
+  EXPECT_EQ(topEntry(), 0u);
   fill(30, 10);
-  const int bottom = model.msgViewport.maxYOffset();
-  EXPECT_EQ(model.msgViewport.yOffset(), bottom);
+  EXPECT_TRUE(model.msgViewport.atBottom());
+  EXPECT_EQ(shown().back(), "line 29");
 
-  model.msgViewport.setYOffset(bottom - 5);
+  model.msgViewport.lineUp(model.messages, 5);
+  const std::vector<std::string> before = shown();
   model.addLine("from someone", 99);
-  EXPECT_EQ(model.msgViewport.yOffset(), bottom - 5);
+  EXPECT_EQ(shown(), before) << "scrolled up, the view stays where it is";
   model.addLineForceBottom("my own echo", 100);
-  EXPECT_EQ(model.msgViewport.yOffset(), model.msgViewport.maxYOffset());
+  EXPECT_TRUE(model.msgViewport.atBottom());
+  EXPECT_EQ(shown().back(), "my own echo");
 }
 
-TEST_F(MessageListTest, KeptLinesMatchTheWholeListAfterAnyChange) {
-  fill(5);
-  model.addLine("two\nlines", 7);
-  EXPECT_EQ(viewportLines(), expectedLines());
+TEST_F(MessageListTest, EveryKindOfLineIsReadWholeAtEveryWidth) {
+  enterRoom("Chess");
+  protocol::Message m = message("room_msg");
+  m.From = "bob";
+  m.Time = "2024-01-01T10:20:30Z";
+  m.Text = "см. https://example.org/" + std::string(150, 'a') + "/end и ещё немного текста";
+  model.onRoomMsg(m);
+  model.addLine(
+      styleError.render("[!] Вы заблокированы в комнате «Очень длинное название комнаты»"), 0);
+  model.appendSystemLine("Пользователь Очень-Длинное-Имя-Пользователя теперь модератор комнаты");
+  model.addLine(styleError.render("[-] Соединение потеряно. Переподключение через несколько "
+                                  "секунд, пожалуйста подождите"),
+                0);
+  model.addLine("", 0);
+  model.addLine("two\nlines", 0);
+  for (int i = 0; i < 20; ++i) model.addLine("filler " + std::to_string(i), 0);
+  std::string all;
+  for (const std::string& e : model.messages) all += tui::stripAnsi(e);
 
+  for (const int width : {200, 120, 80, 70}) {
+    model.Update(tui::WindowSizeEvent{width, 24});
+    const std::vector<std::string> read = readWholeList();
+    ASSERT_EQ(read.size(), totalLines()) << width;
+    std::string joined;
+    for (const std::string& line : read) {
+      EXPECT_LE(text::displayWidth(line), model.msgViewport.wrapWidth()) << width << ": " << line;
+      joined += line;
+    }
+    EXPECT_EQ(withoutBlanks(joined), withoutBlanks(all)) << width;
+  }
+}
+
+TEST_F(MessageListTest, AStyleOpenAtABreakGoesOnToTheNextLine) {
+  model.Update(tui::WindowSizeEvent{60, 24});  // wrap at 18
+  model.addLine(styleError.render("[!] ошибка, которая не помещается в одну строку"), 0);
+  const std::vector<std::string>& lines = model.msgViewport.entryLines(model.messages, 0);
+  ASSERT_GT(lines.size(), 1u);
+  const std::string opening = lines[0].substr(0, lines[0].find("[!]"));
+  ASSERT_FALSE(opening.empty());
+  for (const std::string& line : lines) {
+    EXPECT_TRUE(line.starts_with(opening)) << line;
+    EXPECT_TRUE(line.ends_with("\x1b[0m")) << line;
+  }
+}
+
+TEST_F(MessageListTest, ResizeKeepsThePlace) {
+  model.Update(tui::WindowSizeEvent{120, 40});
+  for (int i = 0; i < 150; ++i) {
+    model.addLine(std::to_string(i) + " " + std::string(static_cast<std::size_t>(i % 90), 'x'), 0);
+  }
+  ASSERT_TRUE(model.msgViewport.atBottom());
+  for (const auto& [w, h] : {std::pair{80, 24}, {200, 60}, {70, 18}}) {
+    model.Update(tui::WindowSizeEvent{w, h});
+    EXPECT_TRUE(model.msgViewport.atBottom()) << w;
+    EXPECT_TRUE(shown().back().ends_with("x")) << w;
+  }
+  model.Update(tui::WindowSizeEvent{120, 40});
+  model.msgViewport.gotoTop(model.messages);
+  model.msgViewport.lineDown(model.messages, 40);
+  const std::size_t top = topEntry();
+  ASSERT_FALSE(model.msgViewport.atBottom());
+  for (const auto& [w, h] : {std::pair{80, 24}, {200, 60}, {70, 18}, {120, 40}}) {
+    model.Update(tui::WindowSizeEvent{w, h});
+    EXPECT_EQ(topEntry(), top) << w;
+    const std::string first = shown().front();
+    EXPECT_EQ(first.substr(0, first.find(' ')), std::to_string(top)) << w;
+  }
+  model.addLine("new", 0);
+  EXPECT_EQ(topEntry(), top) << "a new line leaves a reader scrolled up in place";
+}
+
+TEST_F(MessageListTest, ListChangesKeepTheViewInRange) {
+  fill(30);
+  model.msgViewport.gotoTop(model.messages);
   model.messages.back() = "countdown replaced in place";  // the reconnect countdown
   model.syncViewport();
-  EXPECT_EQ(viewportLines(), expectedLines());
+  EXPECT_EQ(topEntry(), 0u);
 
-  model.messages.clear();
-  model.msgIDs.clear();
-  model.addLine("after a new login", 0);
-  EXPECT_EQ(viewportLines(), expectedLines());
+  model.messages.resize(2);  // cut below the place that was shown
+  model.msgIDs.resize(2);
+  model.syncViewport();
+  EXPECT_TRUE(model.msgViewport.atBottom());
+  EXPECT_EQ(shown(), (std::vector<std::string>{"line 0", "line 1"}));
 
   model.clearMessages();
-  EXPECT_EQ(model.msgViewport.totalLineCount(), 0);
+  EXPECT_TRUE(shown().empty());
   model.messages = {"a", "b", "c"};  // refilled without a sync between
   model.msgIDs = {0, 0, 0};
-  model.appendSystemLine("notice");
-  EXPECT_EQ(viewportLines(), expectedLines());
+  model.addLine("d", 0);
+  EXPECT_EQ(shown(), (std::vector<std::string>{"a", "b", "c", "d"}));
 }
 
 TEST_F(MessageListTest, SystemLineCarriesTheLocalTime) {
@@ -129,25 +229,25 @@ TEST_F(MessageListTest, SystemLineCarriesTheLocalTime) {
 }
 
 TEST_F(MessageListTest, HistoryLineOwnAndOthersWrapAtViewWidth) {
-  model.Update(tui::WindowSizeEvent{50, 24});  // view 20 wide, wrap at 18
+  model.Update(tui::WindowSizeEvent{60, 24});  // view 20 wide, wrap at 18
   protocol::Message own = message("room_msg");
   own.From = "ME";
   own.Display = "Я";
   own.Text = "привет 😮";
   own.Time = "2024-01-01T10:20:30Z";
-  EXPECT_EQ(tui::stripAnsi(model.renderHistoryLine(own)), "[10:20] вы: привет\n:-O");
+  EXPECT_EQ(tui::stripAnsi(model.renderHistoryLine(own)), "[10:20] вы: привет :-O");
+  model.onRoomMsg(own);
 
   protocol::Message other = own;
   other.From = "bob";
   other.Display = "";
   other.Text = "abcdefghijklmnopqrstuvwxyz";
-  for (const std::string& l : lines(tui::stripAnsi(model.renderHistoryLine(other)))) {
-    EXPECT_LE(text::displayWidth(l), 18) << l;
-  }
-  EXPECT_EQ(lines(tui::stripAnsi(model.renderHistoryLine(other)))[0], "[10:20] bob:");
-
+  model.onRoomMsg(other);
   other.Text = "one\ntwo";  // a line break in the text is laid out as one
-  EXPECT_EQ(tui::stripAnsi(model.renderHistoryLine(other)), "[10:20] bob: one\ntwo");
+  model.onRoomMsg(other);
+  EXPECT_EQ(shown(), (std::vector<std::string>{"[10:20] вы: привет", ":-O",
+                                               "[10:20] bob:", "abcdefghijklmnopqr", "stuvwxyz",
+                                               "[10:20] bob: one", "two"}));
 }
 
 TEST_F(MessageListTest, PagingRequestGuards) {
@@ -174,8 +274,9 @@ TEST_F(MessageListTest, PagingRequestGuards) {
 TEST_F(MessageListTest, PagingAnswerKeepsTheReadLinesInPlace) {
   enterRoom("Chess");
   fill(40, 1000);
-  model.msgViewport.setYOffset(3);
-  const std::string firstShown = model.msgViewport.line(3);
+  model.msgViewport.gotoTop(model.messages);
+  model.msgViewport.lineDown(model.messages, 3);
+  const std::vector<std::string> before = shown();
   model.historyLoading = true;
 
   protocol::Message empty = message("history_before");
@@ -197,12 +298,13 @@ TEST_F(MessageListTest, PagingAnswerKeepsTheReadLinesInPlace) {
   page.HasMore = false;
   model.mergeOlderHistory(page);
   EXPECT_FALSE(model.hasMoreHistory);
-  EXPECT_EQ(model.msgViewport.yOffset(), 3 + 60);
-  EXPECT_EQ(model.msgViewport.line(63), firstShown);
+  EXPECT_EQ(shown(), before);
+  EXPECT_EQ(topEntry(), 50u + 3);
   ASSERT_EQ(model.msgIDs.size(), 90u);
   EXPECT_EQ(model.msgIDs.front(), 1);
   EXPECT_EQ(model.msgIDs[50], 1000);
-  EXPECT_EQ(viewportLines(), expectedLines());
+  model.msgViewport.lineUp(model.messages, 63);
+  EXPECT_TRUE(model.msgViewport.atTop(model.messages)) << "the block is 60 display lines";
 }
 
 TEST_F(MessageListTest, PanelTitleAndFrame) {

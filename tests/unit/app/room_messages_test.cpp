@@ -104,7 +104,7 @@ TEST_F(RoomMessagesTest, MembersKeepTheOwnerAndFeedOnlyTheCurrentRoomsAdminList)
 
 TEST_F(RoomMessagesTest, RoomAndDirectMessagesAreShownWhateverTheRoom) {
   enterRoom("Chess");
-  model.Update(tui::WindowSizeEvent{50, 24});  // wrap: rooms at 18, direct at 20
+  model.Update(tui::WindowSizeEvent{60, 24});  // wrap at 18
   protocol::Message m = message("room_msg");
   m.Room = "Elsewhere";
   m.From = "bob";
@@ -124,10 +124,16 @@ TEST_F(RoomMessagesTest, RoomAndDirectMessagesAreShownWhateverTheRoom) {
   dm.Peer = "";
   dm.MsgID = 9;
   serve(dm);
-  EXPECT_EQ(
-      plainMessages(),
-      (std::vector<std::string>{"[08:09] bob: hi :-\n)",  // may break after "-"
-                                "[08:10] вы → bob:\npsst :-)", "[08:10] Bob\n(личное): psst :-)"}));
+  EXPECT_EQ(plainMessages(),
+            (std::vector<std::string>{"[08:09] bob: hi :-)", "[08:10] вы → bob: psst :-)",
+                                      "[08:10] Bob (личное): psst :-)"}));
+  std::vector<std::string> drawn;
+  for (const std::string& l : model.msgViewport.visibleLines(model.messages)) {
+    drawn.push_back(tui::stripAnsi(l));
+  }
+  EXPECT_EQ(drawn, (std::vector<std::string>{"[08:09] bob: hi :-", ")",  // may break after "-"
+                                             "[08:10] вы → bob:", "psst :-)", "[08:10] Bob",
+                                             "(личное): psst :-)"}));
   EXPECT_EQ(model.msgIDs, (std::vector<int64_t>{7, 8, 9}));
 }
 
