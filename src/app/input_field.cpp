@@ -76,6 +76,7 @@ std::string labelLine(const InputFieldParams& field) {
 
 std::string renderInputField(const InputFieldParams& field, bool cursorVisible) {
   const bool showCursor = field.active && cursorVisible;
+  if (field.compact) return "  " + labelLine(field) + contentLine(field, showCursor);
   const tui::Style& box = field.active ? styleFieldBoxFocus : styleFieldBox;
   std::string out = kIndent + labelLine(field);
   std::string boxed = box.render(contentLine(field, showCursor));

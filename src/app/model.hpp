@@ -63,6 +63,9 @@ inline constexpr int kInitialViewHeight = 20;
 inline constexpr int kMessageLimit = 500;
 inline constexpr int kInputHeight = 3;
 inline constexpr int kTypingSpinnerFrames = 6;
+// The smallest window every screen is drawn in whole; below it a notice asks for a larger one.
+inline constexpr int kMinWindowWidth = 70;
+inline constexpr int kMinWindowHeight = 18;
 
 // All state of the user interface. The runtime delivers one event at a time to Update, on
 // one thread; handlers change the model in place and return at most one command.
@@ -168,6 +171,8 @@ class Model {
 
   // Operations shared by several screens.
   void layout();
+  bool windowTooSmall() const;
+  std::string viewSizeNotice() const;
   void rebuildMenu();
   Cmd scheduleSpinnerTick() const;
   Cmd scheduleCursorBlink() const;
@@ -216,6 +221,7 @@ class Model {
   void cycleFocus(int dir);
   void moveFooter(int dir);
   void moveMember(bool down);
+  int64_t memberRowsShown() const;
   Cmd activateFooter();
   // The record of the room the user is in, or none.
   const roomInfo* currentRoomInfo() const;
@@ -363,10 +369,11 @@ class Model {
   void resetPasswordForms();
   void moveSettingsFocus(const std::string& keyName);
   void enterSettingsTab(int64_t tab);
-  std::string viewSettingsContent() const;
-  std::string viewProfileTab() const;
-  std::string viewForgotTab() const;
-  std::string viewChangeTab() const;
+  // Compact: one line per field, for terminals too small for the boxed form.
+  std::string viewSettingsContent(bool compact) const;
+  std::string viewProfileTab(bool compact) const;
+  std::string viewForgotTab(bool compact) const;
+  std::string viewChangeTab(bool compact) const;
 
   Cmd runMenuItem();
   void openRegistrationForm();

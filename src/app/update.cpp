@@ -57,6 +57,11 @@ Cmd Model::onInputBlink(const tui::TextAreaBlink& blink) {
 }
 
 Cmd Model::handleKey(const tui::KeyEvent& key) {
+  // Keys typed while the screen cannot be seen are dropped, so that nothing is sent or
+  // changed blind; quitting from the menu still works.
+  if (windowTooSmall()) {
+    return scr == screenMenu && key.name == "ctrl+c" ? handleMenuKey(key) : Cmd();
+  }
   if (const std::optional<DialogHandlers> dialog = dialogHandlers(md)) {
     return (this->*dialog->handleKey)(key);
   }
@@ -77,6 +82,7 @@ Cmd Model::handleKey(const tui::KeyEvent& key) {
 }
 
 std::string Model::View() {
+  if (windowTooSmall()) return viewSizeNotice();
   switch (scr) {
     case screenMenu:
       return viewMenu();

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <utmp.h>
 #include <vterm.h>
@@ -298,6 +299,17 @@ void Session::paste(std::string_view utf8) {
   vterm_keyboard_start_paste(impl_->vt);
   sendToProgram(utf8);
   vterm_keyboard_end_paste(impl_->vt);
+}
+
+void Session::resize(int rows, int cols) {
+  pump(std::chrono::milliseconds(0));
+  rows_ = rows;
+  cols_ = cols;
+  vterm_set_size(impl_->vt, rows, cols);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(cols);
+  ::ioctl(master_, TIOCSWINSZ, &size);
 }
 
 void Session::readAvailable() {

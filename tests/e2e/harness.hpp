@@ -66,6 +66,10 @@ class Session {
   // Gives false for a name it does not know.
   bool press(std::string_view key);
   void paste(std::string_view utf8);  // bracketed when the program asked for it
+  // The window resized, as a terminal emulator does it: output drawn for the old size is
+  // taken in first, then the terminal and the screen take the new size and the program
+  // gets SIGWINCH from the kernel.
+  void resize(int rows, int cols);
 
   // Reads output until `condition` holds (true) or the time is up (false).
   bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s);

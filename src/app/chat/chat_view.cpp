@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <limits>
 
+#include "app/chat/footer_row.hpp"
 #include "app/model.hpp"
 #include "app/theme.hpp"
 #include "fmt/format.h"
@@ -12,7 +14,6 @@ namespace plumo {
 namespace {
 
 constexpr int kPanelWidth = 35;
-constexpr int kMemberRows = 10;
 constexpr int kNameLimit = 28;
 
 constexpr std::array<std::string_view, 7> footerLabels = {
@@ -21,6 +22,16 @@ constexpr std::array<std::string_view, 7> footerLabels = {
 
 constexpr std::array<std::string_view, kTypingSpinnerFrames> typingSpinner = {".  ", ".. ", "...",
                                                                               " ..", "  .", "   "};
+
+struct KeyHelp {
+  std::string_view key;
+  std::string_view meaning;
+};
+constexpr std::array<KeyHelp, 5> kKeyHelp = {{{"Tab", " — фокус, "},
+                                              {"←/→", " — кнопка, "},
+                                              {"Enter", " — активировать, "},
+                                              {"PageUp/PageDown", " — прокрутка, "},
+                                              {"Ctrl+J", " — перенос строки"}}};
 
 std::string repeat(std::string_view s, int n) {
   std::string out;
@@ -82,7 +93,7 @@ std::string Model::viewRightPanel() const {
     } else {
       const roomInfo& room = *found;
       const auto n = static_cast<int64_t>(room.MemberList.size());
-      const int64_t end = std::min(memberScroll + kMemberRows, n);
+      const int64_t end = std::min(memberScroll + memberRowsShown(), n);
       for (int64_t i = std::max<int64_t>(memberScroll, 0); i < end; ++i) {
         const protocol::Member& m = room.MemberList[static_cast<std::size_t>(i)];
         const bool selected = focus == focusMembers && i == memberIdx;
@@ -105,7 +116,7 @@ std::string Model::viewRightPanel() const {
         }
         content += "\n";
       }
-      if (n > kMemberRows) {
+      if (n > memberRowsShown()) {
         content += styleHelp.render(fmt::format(" {}–{} из {}", memberScroll + 1, end, n));
       }
     }
@@ -147,26 +158,31 @@ std::string Model::viewInput() const {
 
 std::string Model::viewFooter() const {
   std::vector<std::string> buttons;
+  std::size_t selected = 0;
   const bool admin = isAdminOfCurrentRoom();
   for (std::size_t i = 0; i < footerLabels.size(); ++i) {
     if (i == btnAdmin && !admin) continue;
-    const bool active = static_cast<int64_t>(i) == footerIdx && focus == focusFooter;
+    const bool isSelected = static_cast<int64_t>(i) == footerIdx;
+    if (isSelected) selected = buttons.size();
+    const bool active = isSelected && focus == focusFooter;
     buttons.push_back((active ? styleFooterBtnActive : styleFooterBtn).render(footerLabels[i]));
   }
-  const std::string help = styleKey.render("Tab") + styleHelp.render(" — фокус, ") +
-                           styleKey.render("←/→") + styleHelp.render(" — кнопка, ") +
-                           styleKey.render("Enter") + styleHelp.render(" — активировать, ") +
-                           styleKey.render("PageUp/PageDown") + styleHelp.render(" — прокрутка, ") +
-                           styleKey.render("Ctrl+J") + styleHelp.render(" — перенос строки");
-  std::string buttonLine = tui::joinHorizontal(tui::kTop, buttons);
-  std::string helpLine = help;
-  // Lines wider than the terminal are cut rather than wrapped by the terminal, which would
-  // push the screen up.
-  if (width > 0) {
-    buttonLine = tui::truncate(buttonLine, static_cast<int>(width) - 1);
-    helpLine = tui::truncate(helpLine, static_cast<int>(width) - 1);
+  // The last column stays free: a line that fills it makes some terminals wrap.
+  const int room = width > 0 ? static_cast<int>(width) - 1 : std::numeric_limits<int>::max();
+  const std::string buttonLine = fitButtonRow(buttons, selected, room);
+  // Each key stays with its description; when they do not fit on one line they take the
+  // empty line above them too, so that the footer keeps its three lines.
+  std::vector<std::string> helpLines(1);
+  for (const auto& [keyName, meaning] : kKeyHelp) {
+    const std::string piece = styleKey.render(keyName) + styleHelp.render(meaning);
+    if (!helpLines.back().empty() && tui::width(helpLines.back() + piece) > room) {
+      helpLines.emplace_back();
+    }
+    helpLines.back() += piece;
   }
-  return buttonLine + "\n\n" + helpLine;
+  if (helpLines.size() == 1) helpLines.insert(helpLines.begin(), "");
+  for (std::string& line : helpLines) line = tui::truncate(line, room);
+  return buttonLine + "\n" + joinLines(helpLines);
 }
 
 }  // namespace plumo

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "app/model.hpp"
 #include "app/theme.hpp"
 #include "text/case.hpp"
@@ -7,7 +9,6 @@ namespace plumo {
 namespace {
 
 constexpr int kFooterButtons = 7;
-constexpr int kMemberSelectionRows = 9;
 
 }  // namespace
 
@@ -50,9 +51,15 @@ void Model::moveMember(bool down) {
   if (down && memberIdx < n - 1) ++memberIdx;
   if (!down && memberIdx > 0) --memberIdx;
   if (memberIdx < memberScroll) memberScroll = memberIdx;
-  if (memberIdx >= memberScroll + kMemberSelectionRows) {
-    memberScroll = memberIdx - (kMemberSelectionRows - 1);
-  }
+  // The selection stays off the last drawn row, which shows the member below it.
+  const int64_t selectionRows = std::max<int64_t>(memberRowsShown() - 1, 1);
+  if (memberIdx >= memberScroll + selectionRows) memberScroll = memberIdx - (selectionRows - 1);
+}
+
+// Ten rows, fewer on a terminal too short for them: the panel (its rows, title, rule and
+// range line) is then no taller than the message pane beside it.
+int64_t Model::memberRowsShown() const {
+  return std::clamp<int64_t>(msgViewport.height() - 1, 1, 10);
 }
 
 Cmd Model::activateFooter() {

@@ -85,17 +85,18 @@ Cmd Model::submitChangePassword() {
   return opensConnection && Alive(conn) ? waitForServer(conn) : Cmd();
 }
 
-std::string Model::viewChangeTab() const {
+std::string Model::viewChangeTab(bool compact) const {
   const auto field = [&](std::string_view label, const std::string& value, int64_t index) {
     return renderInputField({.label = label,
                              .value = value,
                              .cursor = changeCursor,
                              .active = changeField == index,
                              .mask = true,
-                             .width = kFieldWidth},
+                             .width = kFieldWidth,
+                             .compact = compact},
                             cursorVisible);
   };
-  std::string out = "\n" + field("Текущий пароль", changeOldPass, 0) + "\n" +
+  std::string out = (compact ? "" : "\n") + field("Текущий пароль", changeOldPass, 0) + "\n" +
                     field("Новый пароль", changeNewPass, 1) + "\n";
   if (changeSent) out += "\n" + styleSystem.render("Пароль обновлён.");
   if (!changeErr.empty()) out += "\n" + styleError.render(changeErr);

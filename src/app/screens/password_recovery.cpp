@@ -76,19 +76,21 @@ Cmd Model::handleForgotPasswordKey(const tui::KeyEvent& key) {
   return Cmd();
 }
 
-std::string Model::viewForgotTab() const {
-  std::string out = "\n" +
+std::string Model::viewForgotTab(bool compact) const {
+  const std::string gap = compact ? "\n" : "\n\n";
+  std::string out = (compact ? "" : "\n") +
                     renderInputField({.label = "Email",
                                       .value = forgotEmail,
                                       .cursor = forgotCursor,
                                       .active = true,
                                       .mask = false,
-                                      .width = kFieldWidth},
+                                      .width = kFieldWidth,
+                                      .compact = compact},
                                      cursorVisible) +
                     "\n";
-  if (forgotSent) out += "\n\n" + styleSystem.render("Письмо отправлено. Проверьте почту.");
-  if (!forgotErr.empty()) out += "\n\n" + styleError.render(forgotErr);
-  out += "\n\n" + styleHelp.render("Enter — отправить, Esc — назад");
+  if (forgotSent) out += gap + styleSystem.render("Письмо отправлено. Проверьте почту.");
+  if (!forgotErr.empty()) out += gap + styleError.render(forgotErr);
+  out += gap + styleHelp.render("Enter — отправить, Esc — назад");
   return out;
 }
 

@@ -43,10 +43,16 @@ void padToLineBreaks(std::string& content) {
   for (; breaks < kContentLineBreaks; ++breaks) content += '\n';
 }
 
+std::string rule(int cells) {
+  std::string out;
+  for (int i = 0; i < cells; ++i) out += "─";
+  return out;
+}
+
 }  // namespace
 
-std::string Model::viewProfileTab() const {
-  std::string out = "\n";
+std::string Model::viewProfileTab(bool compact) const {
+  std::string out = compact ? "" : "\n";
   for (std::size_t i = 0; i < kFormFields.size(); ++i) {
     const FormField& f = kFormFields[i];
     if (i > 0) out += "\n";
@@ -55,10 +61,11 @@ std::string Model::viewProfileTab() const {
                              .cursor = fieldCursor,
                              .active = fieldIdx == f.field,
                              .mask = f.field == fieldPassword,
-                             .width = kFieldWidth},
+                             .width = kFieldWidth,
+                             .compact = compact},
                             cursorVisible);
   }
-  out += "\n\n";
+  out += compact ? "\n" : "\n\n";
   if (profile) {
     out += styleHelp.render(
         "Сброс профиля: очистите поле «Логин» и нажмите Enter.\n"
@@ -69,37 +76,45 @@ std::string Model::viewProfileTab() const {
   return out;
 }
 
-std::string Model::viewSettingsContent() const {
-  std::string content = tabBar(settingsTab) + "\n\n";
+std::string Model::viewSettingsContent(bool compact) const {
+  std::string content = tabBar(settingsTab) + (compact ? "\n" : "\n\n");
   if (settingsTab == 1) {
-    content += viewForgotTab();
+    content += viewForgotTab(compact);
   } else if (settingsTab == 2) {
-    content += viewChangeTab();
+    content += viewChangeTab(compact);
   } else {
-    content += viewProfileTab();
+    content += viewProfileTab(compact);
   }
   if (!errMsg.empty()) content += "\n" + styleError.render(errMsg);
   if (!statusMsg.empty()) content += "\n" + styleSystem.render(statusMsg);
-  padToLineBreaks(content);
+  if (!compact) padToLineBreaks(content);
   return content;
 }
 
+// The form as drawn on a terminal with room for it: 70 cells wide, boxed fields and a fixed
+// height. Where that does not fit, the box narrows to the terminal and the form turns
+// compact (one line per field, no blank lines kept for other tabs), so that the focused
+// field, the error or status line and the hint stay in sight on 80 x 24 and smaller.
 std::string Model::viewSettings() const {
-  const std::string title =
-      tui::Style()
-          .bold()
-          .foreground(colLightGrey)
-          .background(colHeaderBg)
-          .width(kBoxWidth)
-          .render(padRight(profile ? " Настройки" : " Регистрация", kBoxWidth));
-  std::string rule;
-  for (int i = 0; i < kBoxWidth; ++i) rule += "─";
-  const std::string separator = styleHelp.render(rule);
-  // Long lines (an unreachable server's message) wrap inside the padding, not across it.
-  const std::string content =
-      tui::Style().padding(1, 4, 1, 4).width(kBoxWidth).render(viewSettingsContent());
-  const std::string box =
-      styleBorder.width(kBoxWidth).render(title + "\n" + separator + "\n" + content);
+  const int boxWidth =
+      width >= kBoxWidth + 2 || width <= 0 ? kBoxWidth : static_cast<int>(width) - 2;
+  const auto draw = [&](bool compact) {
+    const std::string title =
+        tui::Style()
+            .bold()
+            .foreground(colLightGrey)
+            .background(colHeaderBg)
+            .width(boxWidth)
+            .render(padRight(profile ? " Настройки" : " Регистрация", boxWidth));
+    const std::string separator = styleHelp.render(rule(boxWidth));
+    // Long lines (an unreachable server's message) wrap inside the padding, not across it.
+    const tui::Style padding =
+        compact ? tui::Style().padding(0, 2, 0, 2) : tui::Style().padding(1, 4, 1, 4);
+    const std::string content = padding.width(boxWidth).render(viewSettingsContent(compact));
+    return styleBorder.width(boxWidth).render(title + "\n" + separator + "\n" + content);
+  };
+  std::string box = draw(false);
+  if (boxWidth < kBoxWidth || (height > 0 && tui::height(box) > height)) box = draw(true);
   return tui::place(static_cast<int>(width), static_cast<int>(height), tui::kCenter, tui::kCenter,
                     box);
 }

@@ -322,5 +322,66 @@ TEST_F(ChatScreenTest, ScrollingKeysAndHistoryPaging) {
   EXPECT_EQ(conn->sent.size(), 1u) << "not again while the request is pending";
 }
 
+TEST_F(ChatScreenTest, FooterKeepsTheSelectedButtonInSight) {
+  const std::vector<std::string> labels = {
+      "Войти в комнату", "Мои комнаты", "Добавить комнату", "Удалить комнату", "Админка",
+      "Помощь",          "Выход"};
+  enterRoom("Chess");
+  model.rooms["chess"]->Owner = "Я";  // the admin button is drawn too
+  model.focus = focusFooter;
+  for (const int width : {70, 80, 100, 140}) {
+    model.Update(tui::WindowSizeEvent{width, 24});
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+      model.footerIdx = static_cast<FooterBtn>(i);
+      const std::vector<std::string> footer = lines(tui::stripAnsi(model.viewFooter()));
+      ASSERT_EQ(footer.size(), 3u) << width;
+      EXPECT_NE(footer[0].find(labels[i]), std::string::npos) << width << ": " << footer[0];
+      std::string help;
+      for (const std::string& line : footer) {
+        EXPECT_LT(text::displayWidth(line), width) << line;
+        help += line;
+      }
+      EXPECT_NE(help.find("PageUp/PageDown  — прокрутка"), std::string::npos) << width;
+      EXPECT_NE(help.find("Ctrl+J  — перенос строки"), std::string::npos) << width;
+    }
+    EXPECT_EQ(tui::height(model.View()), 24) << width;
+  }
+}
+
+TEST_F(ChatScreenTest, ShortTerminalDrawsFewerMembersAndKeepsTheSelection) {
+  enterRoom("Chess", members(15));
+  model.focus = focusMembers;
+  model.Update(tui::WindowSizeEvent{70, 18});  // a view of 5 lines: 4 member rows
+  for (int i = 0; i < 14; ++i) {
+    const std::string panel = tui::stripAnsi(model.viewRightPanel());
+    EXPECT_EQ(tui::height(panel), 5 + 4);
+    EXPECT_NE(panel.find("> User " + std::to_string(i + 1) + " "), std::string::npos) << panel;
+    EXPECT_EQ(tui::height(model.View()), 18);
+    press("down");
+  }
+  EXPECT_NE(tui::stripAnsi(model.viewRightPanel()).find(" 13–15 из 15"), std::string::npos);
+}
+
+TEST_F(ChatScreenTest, BelowTheSmallestSizeANoticeAndNoKeys) {
+  enterRoom("Chess");
+  model.focus = focusInput;
+  for (const auto& [w, h] : {std::pair{69, 24}, {80, 17}, {30, 10}}) {
+    model.Update(tui::WindowSizeEvent{w, h});
+    const std::vector<std::string> shown = lines(screen());
+    ASSERT_EQ(shown.size(), static_cast<std::size_t>(h));
+    EXPECT_NE(screen().find("Нужно не меньше 70×18"), std::string::npos) << screen();
+    typeText("hi");
+    press("enter");
+    press("tab");
+    EXPECT_TRUE(conn->sent.empty()) << w << "x" << h;
+    EXPECT_EQ(model.focus, focusInput);
+    EXPECT_EQ(model.input.value(), "");
+  }
+  model.addLine("arrived meanwhile", 7);
+  model.Update(tui::WindowSizeEvent{70, 18});
+  EXPECT_EQ(screen().find("Нужно не меньше"), std::string::npos);
+  EXPECT_NE(screen().find("arrived meanwhile"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace plumo::chat_test

@@ -130,10 +130,13 @@ TEST_F(MenuTest, StatusLineSitsBetweenLogoAndButtons) {
   EXPECT_EQ(firstButton, status + 2);
 }
 
-TEST_F(MenuTest, NarrowTerminalDoesNotShiftTheBox) {
-  model.Update(tui::WindowSizeEvent{50, 10});
+TEST_F(MenuTest, TheSmallestWindowHoldsTheWholeBox) {
+  model.Update(tui::WindowSizeEvent{kMinWindowWidth, kMinWindowHeight});
   const auto lines = screenLines();
-  EXPECT_EQ(lines.front().rfind("╭", 0), 0u);
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(kMinWindowHeight));
+  EXPECT_EQ(lines[0].rfind("╭", 0), 0u);
+  EXPECT_NE(lines[16].find("╰"), std::string::npos);
+  EXPECT_NE(lines[13].find(" Выход "), std::string::npos);
 }
 
 }  // namespace

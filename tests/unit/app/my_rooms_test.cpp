@@ -178,10 +178,12 @@ TEST_F(MyRoomsTest, NarrowColumnsAndAWideTerminal) {
       std::string::npos)
       << rowWith(" Chess");
 
-  // Narrower still, the narrow rows are cut to the table instead of wrapping.
+  // Narrower still (the dialog as drawn; the screen shows the size notice there), the narrow
+  // rows are cut to the table instead of wrapping.
   model.Update(tui::WindowSizeEvent{60, 24});
-  EXPECT_EQ(tui::width(model.viewMyRoomsModal()), 56);
-  EXPECT_NE(rowWith(" Go ").find("│ Пользо │"), std::string::npos) << rowWith(" Go ");
+  const std::string narrow = tui::stripAnsi(model.viewMyRoomsModal());
+  EXPECT_EQ(tui::width(narrow), 56);
+  EXPECT_NE(narrow.find("│ Пользо │"), std::string::npos) << narrow;
 
   model.Update(tui::WindowSizeEvent{200, 60});
   const std::string dialog = model.viewMyRoomsModal();

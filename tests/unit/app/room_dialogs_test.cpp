@@ -235,7 +235,7 @@ TEST(RoomBrowserCells, FitAndCentre) {
 }
 
 TEST_F(RoomBrowserTest, DrawnToItsSizes) {
-  for (int w : {100, 40}) {
+  for (int w : {100, 70}) {
     model.Update(tui::WindowSizeEvent{w, 30});
     fill({room("chess", 2)});
     const std::string dialog = tui::stripAnsi(model.viewRoomBrowserModal());

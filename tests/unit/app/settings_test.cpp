@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "account_fixture.hpp"
 
 namespace plumo::account_test {
@@ -140,6 +142,45 @@ TEST_F(SettingsTest, BoxKeepsItsHeightAcrossTabs) {
   EXPECT_EQ(heights[0], heights[1]);
   EXPECT_EQ(heights[1], heights[2]);
   EXPECT_EQ(tui::width(model->viewSettings()), 100);  // placed in the 100-cell terminal
+}
+
+std::string withoutBlanksAndBorders(std::string s) {
+  for (std::size_t at; (at = s.find("│")) != std::string::npos;) s.erase(at, std::strlen("│"));
+  std::erase_if(s, [](char c) { return c == ' ' || c == '\n'; });
+  return s;
+}
+
+TEST_F(SettingsTest, SmallTerminalsShowEveryFieldTheErrorAndTheHint) {
+  const std::string error =
+      "Сервер h:1 недоступен. Проверьте, что он запущен, адрес верный и сеть работает. "
+      "(dial tcp 127.0.0.1:1: connect: connection refused)";
+  start();
+  for (const auto& [w, h] : {std::pair{80, 24}, {70, 18}, {71, 30}}) {
+    model->Update(tui::WindowSizeEvent{w, h});
+    openForm({"bob", "Боб", "b@x", "h:1", "pw"});
+    model->errMsg = error;
+    for (const InputField focused : {fieldLogin, fieldPassword}) {
+      model->fieldIdx = focused;
+      const std::string shown = screen();
+      EXPECT_EQ(tui::height(model->View()), h) << w << "x" << h;
+      EXPECT_LE(tui::width(model->View()), w) << w << "x" << h;
+      for (const char* label : {"Логин:", "Имя:", "Email:", "Сервер:", "Пароль:"}) {
+        EXPECT_NE(shown.find(label), std::string::npos) << label << "\n" << shown;
+      }
+      EXPECT_NE(shown.find("Пароль сохраняется только при сохранении настроек."), std::string::npos)
+          << shown;
+      // The error is read whole across the lines it wraps onto, borders and blanks left out.
+      EXPECT_NE(withoutBlanksAndBorders(shown).find(withoutBlanksAndBorders(error)),
+                std::string::npos)
+          << shown;
+    }
+  }
+  for (int tab = 1; tab < 3; ++tab) {
+    model->Update(key("tab"));
+    EXPECT_EQ(tui::height(model->View()), 30);
+    EXPECT_NE(screen().find(tab == 1 ? "Enter — отправить" : "Enter — сменить"), std::string::npos)
+        << screen();
+  }
 }
 
 }  // namespace
