@@ -168,6 +168,7 @@ class Model {
   EditRoomState editRoom;
   AdminState admin;
   RoomBrowserState roomBrowser;
+  int64_t helpScroll = 0;  // first text line of the help window shown on a short terminal
 
   // Operations shared by several screens.
   void layout();

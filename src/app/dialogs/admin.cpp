@@ -4,6 +4,7 @@
 #include "app/command_keys.hpp"
 #include "app/model.hpp"
 #include "app/theme.hpp"
+#include "fmt/format.h"
 #include "text/case.hpp"
 #include "tui/layout.hpp"
 
@@ -14,6 +15,10 @@ namespace {
 // Border, padding and a blank column on each side around the dialog's text.
 constexpr int kFrameCells = 12;
 constexpr int kMinHelpWidth = 30;
+// Lines of the dialog besides its rows, its help and its error: border, padding, title (with
+// its own blank line), list title, range line and the blank lines between them.
+constexpr int64_t kFrameLines = 12;
+constexpr int64_t kMinAdminRows = 2;
 
 // The owner's help line is wider than an 80-column terminal with the frame around it: it
 // wraps at blanks instead of running off the screen.
@@ -154,37 +159,20 @@ Cmd Model::handleAdminKey(const tui::KeyEvent& key) {
   return Cmd();
 }
 
+// Every row where the terminal has room for them; on a shorter one a window of rows that
+// holds the selection, with a range line under it.
 std::string Model::viewAdminModal() const {
   const tui::Style selected = tui::Style().foreground(colAccent).bold();
-  auto row = [&](std::size_t i, const protocol::Member& entry) {
-    const bool isSelected = static_cast<int64_t>(i) == admin.adminIdx;
-    return isSelected ? selected.render("> " + entry.Display) : "  " + entry.Display;
-  };
-  std::string content = styleTitle.render("Админка комнаты " + currentRoom) + "\n\n";
-  if (admin.adminMode == "bans") {
-    content += stylePanelTitle.render("Забаненные:") + "\n";
-    for (std::size_t i = 0; i < admin.adminBans.size(); ++i) {
-      content += row(i, admin.adminBans[i]) + "\n";
-    }
-    if (admin.adminBans.empty()) content += styleHelp.render("  (никого)") + "\n";
-    content += "\n" + styleKey.render("U") + styleHelp.render(" — разбан, ") +
-               styleKey.render("L") + styleHelp.render(" — к участникам, ") +
-               styleKey.render("Esc") + styleHelp.render(" — назад");
+  const bool bans = admin.adminMode == "bans";
+  const std::vector<protocol::Member>& list = bans ? admin.adminBans : admin.adminUsers;
+  std::string help;
+  if (bans) {
+    help = styleKey.render("U") + styleHelp.render(" — разбан, ") + styleKey.render("L") +
+           styleHelp.render(" — к участникам, ") + styleKey.render("Esc") +
+           styleHelp.render(" — назад");
   } else {
-    content += stylePanelTitle.render("Участники:") + "\n";
-    for (std::size_t i = 0; i < admin.adminUsers.size(); ++i) {
-      const protocol::Member& m = admin.adminUsers[i];
-      content += row(i, m);
-      if (text::equalFold(m.Login, login)) content += "  " + styleHelp.render("(вы)");
-      if (m.IsOwner) {
-        content += "  " + styleHelp.render("(владелец)");
-      } else if (m.IsModerator) {
-        content += "  " + styleHelp.render("(модератор)");
-      }
-      content += "\n";
-    }
-    std::string help = styleKey.render("K") + styleHelp.render(" — кик, ") + styleKey.render("B") +
-                       styleHelp.render(" — бан, ");
+    help = styleKey.render("K") + styleHelp.render(" — кик, ") + styleKey.render("B") +
+           styleHelp.render(" — бан, ");
     // Handing the ownership over is announced to owners, but the protocol has no request for
     // it, so no key does it.
     if (isOwnerOfCurrentRoom()) {
@@ -194,8 +182,37 @@ std::string Model::viewAdminModal() const {
     }
     help += styleKey.render("L") + styleHelp.render(" — баны, ") + styleKey.render("Esc") +
             styleHelp.render(" — назад");
-    content += "\n" + fitToTerminal(help, width);
+    help = fitToTerminal(help, width);
   }
+  const auto n = static_cast<int64_t>(list.size());
+  const int64_t fixedLines = kFrameLines + tui::height(help) + (modalErr.empty() ? 0 : 2);
+  const int64_t rows =
+      height > 0 ? std::clamp<int64_t>(height - fixedLines, kMinAdminRows, std::max<int64_t>(n, 1))
+                 : std::max<int64_t>(n, 1);
+  const int64_t first =
+      std::clamp<int64_t>(admin.adminIdx - rows + 1, 0, std::max<int64_t>(n - rows, 0));
+  const int64_t end = std::min(first + rows, n);
+
+  std::string content = styleTitle.render("Админка комнаты " + currentRoom) + "\n\n";
+  content += stylePanelTitle.render(bans ? "Забаненные:" : "Участники:") + "\n";
+  for (int64_t i = first; i < end; ++i) {
+    const protocol::Member& m = list[static_cast<std::size_t>(i)];
+    content += i == admin.adminIdx ? selected.render("> " + m.Display) : "  " + m.Display;
+    if (!bans) {
+      if (text::equalFold(m.Login, login)) content += "  " + styleHelp.render("(вы)");
+      if (m.IsOwner) {
+        content += "  " + styleHelp.render("(владелец)");
+      } else if (m.IsModerator) {
+        content += "  " + styleHelp.render("(модератор)");
+      }
+    }
+    content += "\n";
+  }
+  if (bans && list.empty()) content += styleHelp.render("  (никого)") + "\n";
+  if (end - first < n) {
+    content += styleHelp.render(fmt::format("  {}–{} из {}", first + 1, end, n)) + "\n";
+  }
+  content += "\n" + help;
   if (!modalErr.empty()) content += "\n\n" + styleError.render(modalErr);
   return styleBorder.padding(2, 4).render(content);
 }

@@ -108,13 +108,16 @@ std::string Model::viewCreateRoomModal() const {
 }
 
 std::string Model::viewFormModal(std::string_view title) const {
+  // Narrower than 80 columns where the terminal is: the fields and the key help still fit.
+  const int formWidth =
+      width > 0 ? std::min<int>(kFormWidth, static_cast<int>(width) - 2) : kFormWidth;
   const std::string header = tui::Style()
                                  .bold()
                                  .foreground(colLightGrey)
                                  .background(colHeaderBg)
-                                 .width(kFormWidth)
-                                 .render(padRight(" " + std::string(title), kFormWidth));
-  const std::string rule = styleHelp.render(repeat("─", kFormWidth));
+                                 .width(formWidth)
+                                 .render(padRight(" " + std::string(title), formWidth));
+  const std::string rule = styleHelp.render(repeat("─", formWidth));
   const std::string& name = createForm.modalInputs[0];
   std::string content = "\n";
   content += renderInputField(
@@ -137,8 +140,12 @@ std::string Model::viewFormModal(std::string_view title) const {
        ++breaks) {
     content += "\n";
   }
-  const std::string body = tui::Style().padding(1, 2).render(content);
-  return styleBorder.width(kFormWidth).render(tui::joinVertical(tui::kLeft, {header, rule, body}));
+  // Header, rule, border and the blank line above and below the content; on the shortest
+  // terminals those two blank lines go.
+  const int64_t otherLines = 6;
+  const int padV = height > 0 && tui::height(content) + otherLines > height ? 0 : 1;
+  const std::string body = tui::Style().padding(padV, 2).render(content);
+  return styleBorder.width(formWidth).render(tui::joinVertical(tui::kLeft, {header, rule, body}));
 }
 
 }  // namespace plumo

@@ -6,6 +6,7 @@
 #include "text/case.hpp"
 #include "text/trim.hpp"
 #include "text/utf8.hpp"
+#include "tui/layout.hpp"
 
 namespace plumo {
 
@@ -137,7 +138,10 @@ std::string Model::viewEditRoomModal() const {
   // The field's four lines already give the dialog its least height of eight lines.
   content += "\n";
   if (!modalErr.empty()) content += "\n" + styleError.render(modalErr);
-  return styleBorder.padding(2, 4).render(content);
+  // The 40-cell field with its counter leaves no room for the side padding on the narrowest
+  // terminals.
+  const int side = width > 0 && tui::width(content) + 10 > width ? 1 : 4;
+  return styleBorder.padding(2, side).render(content);
 }
 
 }  // namespace plumo
