@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,9 +9,9 @@
 
 #include "core/chat_service.hpp"
 #include "core/log.hpp"
-#include "core/notices.hpp"
 #include "core/password.hpp"
 #include "protocol/limits.hpp"
+#include "protocol/notices.hpp"
 #include "text/quote.hpp"
 #include "text/trim.hpp"
 #include "text/utf8.hpp"
@@ -18,6 +19,7 @@
 namespace plumo::server {
 
 using protocol::Message;
+namespace notices = protocol::notices;
 
 namespace {
 

@@ -1,17 +1,20 @@
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <ctime>
 #include <optional>
 #include <utility>
 
 #include "core/chat_service.hpp"
-#include "core/notices.hpp"
 #include "protocol/limits.hpp"
+#include "protocol/notices.hpp"
 #include "text/trim.hpp"
 #include "text/utf8.hpp"
 
 namespace plumo::server {
 
 using protocol::Message;
+namespace notices = protocol::notices;
 
 namespace {
 

@@ -1,10 +1,12 @@
+#include <fmt/format.h>
+
 #include <algorithm>
 
 #include "core/chat_service.hpp"
 #include "core/log.hpp"
-#include "core/notices.hpp"
 #include "core/password.hpp"
 #include "protocol/limits.hpp"
+#include "protocol/notices.hpp"
 #include "text/quote.hpp"
 #include "text/trim.hpp"
 #include "text/utf8.hpp"
@@ -12,6 +14,7 @@
 namespace plumo::server {
 
 using protocol::Message;
+namespace notices = protocol::notices;
 
 namespace {
 

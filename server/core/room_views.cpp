@@ -1,9 +1,9 @@
 #include <algorithm>
 
 #include "core/chat_service.hpp"
-#include "core/notices.hpp"
 #include "protocol/encoder.hpp"
 #include "protocol/limits.hpp"
+#include "protocol/notices.hpp"
 #include "text/utf8.hpp"
 
 namespace plumo::server {
@@ -11,6 +11,7 @@ namespace plumo::server {
 using protocol::Member;
 using protocol::Message;
 using protocol::RoomInfo;
+namespace notices = protocol::notices;
 
 std::optional<RoomRecord> ChatService::existingRoom(Client& client, std::string_view name) {
   auto room = store_.roomByName(name);

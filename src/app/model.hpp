@@ -20,6 +20,7 @@
 #include "app/events.hpp"
 #include "app/room_info.hpp"
 #include "app/services.hpp"
+#include "protocol/limits.hpp"
 #include "store/history.hpp"
 #include "store/profile.hpp"
 #include "tui/widgets/text_area.hpp"
@@ -60,7 +61,7 @@ inline constexpr auto kReconnectTick = std::chrono::seconds(1);
 inline constexpr auto kTypingExpiry = std::chrono::seconds(3);
 inline constexpr int kInitialViewWidth = 80;
 inline constexpr int kInitialViewHeight = 20;
-inline constexpr int kMessageLimit = 500;
+inline constexpr int kMessageLimit = static_cast<int>(protocol::limits::kMessageChars);
 inline constexpr int kInputHeight = 3;
 inline constexpr int kTypingSpinnerFrames = 6;
 // The smallest window every screen is drawn in whole; below it a notice asks for a larger one.

@@ -12,4 +12,9 @@ inline constexpr std::size_t kEmailChars = 256;
 inline constexpr std::size_t kRoomNameChars = 50;
 inline constexpr std::size_t kMessageChars = 500;
 
+// Passwords, of an account or of a room, are at least this long; a room password may also be
+// empty, which means the room has none.
+inline constexpr std::size_t kMinPasswordChars = 4;
+inline constexpr std::size_t kMinRoomPasswordChars = 4;
+
 }  // namespace plumo::protocol::limits

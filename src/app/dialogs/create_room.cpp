@@ -1,10 +1,12 @@
 #include <algorithm>
 
 #include "app/input_field.hpp"
+#include "app/input_limits.hpp"
 #include "app/model.hpp"
 #include "app/text_field.hpp"
 #include "app/theme.hpp"
 #include "fmt/format.h"
+#include "protocol/limits.hpp"
 #include "text/trim.hpp"
 #include "text/utf8.hpp"
 #include "tui/layout.hpp"
@@ -13,9 +15,6 @@ namespace plumo {
 
 namespace {
 
-constexpr std::size_t kRoomNameLimit = 50;
-constexpr std::size_t kTypedPasswordLimit = 64;
-constexpr std::size_t kMinRoomPassword = 4;
 constexpr int kFormWidth = 80;
 constexpr int kFormLineBreaks = 12;
 
@@ -66,7 +65,7 @@ Cmd Model::handleModalKey(const tui::KeyEvent& key) {
     if (onName) {
       insertIntoModal(0, typed);
     } else {
-      append_edit::append(password, typed, kTypedPasswordLimit);
+      append_edit::append(password, typed, kTypedPasswordChars);
     }
   }
   return Cmd();
@@ -74,7 +73,7 @@ Cmd Model::handleModalKey(const tui::KeyEvent& key) {
 
 void Model::insertIntoModal(int fieldIdx, std::string_view text) {
   std::string& field = createForm.modalInputs[static_cast<std::size_t>(fieldIdx)];
-  cursor_edit::insert(field, createForm.modalCursor, text, kRoomNameLimit);
+  cursor_edit::insert(field, createForm.modalCursor, text, protocol::limits::kRoomNameChars);
 }
 
 void Model::submitModal() {
@@ -84,10 +83,12 @@ void Model::submitModal() {
     modalErr = "Нет соединения с сервером";
   } else if (name.empty()) {
     modalErr = "Имя обязательно";
-  } else if (text::codePointCount(name) > kRoomNameLimit) {
-    modalErr = "Имя не длиннее 50 символов";
-  } else if (!password.empty() && text::codePointCount(password) < kMinRoomPassword) {
-    modalErr = "Пароль минимум 4 символа (или оставьте пустым)";
+  } else if (text::codePointCount(name) > protocol::limits::kRoomNameChars) {
+    modalErr = fmt::format("Имя не длиннее {} символов", protocol::limits::kRoomNameChars);
+  } else if (!password.empty() &&
+             text::codePointCount(password) < protocol::limits::kMinRoomPasswordChars) {
+    modalErr = fmt::format("Пароль минимум {} символа (или оставьте пустым)",
+                           protocol::limits::kMinRoomPasswordChars);
   } else {
     protocol::Message create;
     create.Type = "create_room";
@@ -122,7 +123,8 @@ std::string Model::viewFormModal(std::string_view title) const {
   std::string content = "\n";
   content += renderInputField(
       {"Имя", name, createForm.modalCursor, createForm.modalIdx == 0, false, 40}, cursorVisible);
-  content += "  " + styleHelp.render(fmt::format("{} / 50", text::codePointCount(name)));
+  content += "  " + styleHelp.render(fmt::format("{} / {}", text::codePointCount(name),
+                                                 protocol::limits::kRoomNameChars));
   content += "\n\n";
   content +=
       renderInputField({"Пароль", createForm.modalInputs[1],

@@ -3,6 +3,7 @@
 #include "app/text_field.hpp"
 #include "app/theme.hpp"
 #include "fmt/format.h"
+#include "protocol/limits.hpp"
 #include "text/case.hpp"
 #include "text/trim.hpp"
 #include "text/utf8.hpp"
@@ -12,8 +13,6 @@ namespace plumo {
 
 namespace {
 
-constexpr std::size_t kRoomNameLimit = 50;
-constexpr std::size_t kMinRoomPassword = 4;
 constexpr int kFieldWidth = 40;
 
 bool isCursorKey(std::string_view k) {
@@ -67,7 +66,8 @@ Cmd Model::handleEditRoomKey(const tui::KeyEvent& key) {
     }
   } else if (auto [typed, ok] = isRuneInput(key); ok) {
     if (rename) {
-      cursor_edit::insert(editRoom.editRoomName, editRoom.editCursor, typed, kRoomNameLimit);
+      cursor_edit::insert(editRoom.editRoomName, editRoom.editCursor, typed,
+                          protocol::limits::kRoomNameChars);
     } else {
       append_edit::append(editRoom.editRoomPass, typed, std::nullopt);
     }
@@ -91,8 +91,8 @@ void Model::submitEditRoom() {
       modalErr = "Имя не может быть пустым";
       return;
     }
-    if (text::codePointCount(name) > kRoomNameLimit) {
-      modalErr = "Имя не длиннее 50 символов";
+    if (text::codePointCount(name) > protocol::limits::kRoomNameChars) {
+      modalErr = fmt::format("Имя не длиннее {} символов", protocol::limits::kRoomNameChars);
       return;
     }
     if (text::equalFold(name, edit.Room)) {
@@ -102,8 +102,10 @@ void Model::submitEditRoom() {
     edit.NewName = name;
   } else if (editRoom.editRoomPass.empty()) {
     edit.ClearPassword = true;
-  } else if (text::codePointCount(editRoom.editRoomPass) < kMinRoomPassword) {
-    modalErr = "Пароль должен быть не короче 4 символов или пустым (снять пароль)";
+  } else if (text::codePointCount(editRoom.editRoomPass) <
+             protocol::limits::kMinRoomPasswordChars) {
+    modalErr = fmt::format("Пароль должен быть не короче {} символов или пустым (снять пароль)",
+                           protocol::limits::kMinRoomPasswordChars);
     return;
   } else {
     // Sent as typed: blanks around a password are part of it.
@@ -118,14 +120,14 @@ void Model::submitEditRoom() {
 std::string Model::viewEditRoomModal() const {
   std::string content;
   if (editRoom.editRoomMode == "rename") {
-    content =
-        styleTitle.render("Переименовать комнату") + "\n\n" +
-        renderInputField(
-            {"Имя", editRoom.editRoomName, editRoom.editCursor, true, false, kFieldWidth},
-            cursorVisible) +
-        "  " +
-        styleHelp.render(fmt::format("{} / 50", text::codePointCount(editRoom.editRoomName))) +
-        "\n\n" + styleHelp.render("←/→ — курсор, Home/End, Enter — сохранить, Esc — назад");
+    content = styleTitle.render("Переименовать комнату") + "\n\n" +
+              renderInputField(
+                  {"Имя", editRoom.editRoomName, editRoom.editCursor, true, false, kFieldWidth},
+                  cursorVisible) +
+              "  " +
+              styleHelp.render(fmt::format("{} / {}", text::codePointCount(editRoom.editRoomName),
+                                           protocol::limits::kRoomNameChars)) +
+              "\n\n" + styleHelp.render("←/→ — курсор, Home/End, Enter — сохранить, Esc — назад");
   } else {
     content = styleTitle.render("Сменить пароль комнаты") + "\n\n" +
               renderInputField({"Пароль", editRoom.editRoomPass,

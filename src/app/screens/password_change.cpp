@@ -1,9 +1,12 @@
+#include <fmt/format.h>
+
 #include <thread>
 
 #include "app/input_field.hpp"
 #include "app/model.hpp"
 #include "app/requests.hpp"
 #include "app/theme.hpp"
+#include "protocol/limits.hpp"
 #include "store/bcrypt.hpp"
 #include "text/trim.hpp"
 #include "text/utf8.hpp"
@@ -13,7 +16,6 @@ namespace plumo {
 namespace {
 
 constexpr int kFieldWidth = 35;
-constexpr std::size_t kMinPassword = 4;
 constexpr auto kLoginPause = std::chrono::milliseconds(300);
 
 bool blank(std::string_view s) {
@@ -24,7 +26,9 @@ std::optional<std::string> changeError(const std::string& oldPass, const std::st
                                        const std::string& loginName) {
   if (blank(oldPass)) return "Введите текущий пароль";
   if (blank(newPass)) return "Введите новый пароль";
-  if (text::codePointCount(newPass) < kMinPassword) return "Пароль минимум 4 символа";
+  if (text::codePointCount(newPass) < protocol::limits::kMinPasswordChars) {
+    return fmt::format("Пароль минимум {} символа", protocol::limits::kMinPasswordChars);
+  }
   if (newPass == oldPass) return "Новый пароль совпадает со старым";
   if (loginName.empty()) return "Логин не заполнен в Настройках";
   return std::nullopt;

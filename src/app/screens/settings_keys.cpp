@@ -1,7 +1,9 @@
 #include <array>
 
+#include "app/input_limits.hpp"
 #include "app/model.hpp"
 #include "app/text_field.hpp"
+#include "protocol/limits.hpp"
 #include "text/utf8.hpp"
 
 namespace plumo {
@@ -9,9 +11,10 @@ namespace plumo {
 namespace {
 
 constexpr int64_t kTabCount = 3;
-constexpr std::size_t kEmailLimit = 256;
-constexpr std::size_t kPasswordLimit = 64;
-constexpr std::array<std::size_t, 5> kFieldLimits = {32, 32, kEmailLimit, 64, kPasswordLimit};
+// By field: login, display name, e-mail, server, password.
+constexpr std::array<std::size_t, 5> kFieldLimits = {
+    protocol::limits::kLoginChars, protocol::limits::kDisplayNameChars,
+    protocol::limits::kEmailChars, kServerAddressChars, kTypedPasswordChars};
 
 int64_t endOf(const std::string& s) {
   return static_cast<int64_t>(text::codePointCount(s));
@@ -63,12 +66,12 @@ void Model::insertIntoField(std::string_view s) {
 }
 
 void Model::insertIntoForgot(std::string_view s) {
-  cursor_edit::insert(forgotEmail, forgotCursor, s, kEmailLimit);
+  cursor_edit::insert(forgotEmail, forgotCursor, s, protocol::limits::kEmailChars);
 }
 
 void Model::insertIntoChange(std::string_view s) {
   std::string& value = changeField == 0 ? changeOldPass : changeNewPass;
-  cursor_edit::insert(value, changeCursor, s, kPasswordLimit);
+  cursor_edit::insert(value, changeCursor, s, kTypedPasswordChars);
 }
 
 void Model::enterSettingsTab(int64_t tab) {

@@ -1,6 +1,10 @@
+#include <fmt/format.h>
+
 #include <optional>
 
+#include "app/input_limits.hpp"
 #include "app/model.hpp"
+#include "protocol/limits.hpp"
 #include "store/bcrypt.hpp"
 #include "text/case.hpp"
 #include "text/trim.hpp"
@@ -9,10 +13,6 @@
 namespace plumo {
 
 namespace {
-
-constexpr std::size_t kNameLimit = 32;
-constexpr std::size_t kServerLimit = 64;
-constexpr std::size_t kMinPassword = 4;
 
 std::string trimmed(std::string_view s) {
   return std::string(text::trimSpace(s));
@@ -33,9 +33,15 @@ std::optional<std::string> formError(const ProfileForm& f) {
   if (!f.display.empty() && text::equalFold(f.display, f.login)) {
     return "Имя не должно совпадать с логином (это небезопасно)";
   }
-  if (text::codePointCount(f.login) > kNameLimit) return "Логин не длиннее 32 символов";
-  if (text::codePointCount(f.display) > kNameLimit) return "Имя не длиннее 32 символов";
-  if (text::codePointCount(f.server) > kServerLimit) return "Сервер не длиннее 64 символов";
+  if (text::codePointCount(f.login) > protocol::limits::kLoginChars) {
+    return fmt::format("Логин не длиннее {} символов", protocol::limits::kLoginChars);
+  }
+  if (text::codePointCount(f.display) > protocol::limits::kDisplayNameChars) {
+    return fmt::format("Имя не длиннее {} символов", protocol::limits::kDisplayNameChars);
+  }
+  if (text::codePointCount(f.server) > kServerAddressChars) {
+    return fmt::format("Сервер не длиннее {} символов", kServerAddressChars);
+  }
   return std::nullopt;
 }
 
@@ -57,8 +63,8 @@ Cmd Model::saveSettings() {
     return Cmd();
   }
   if (!profile) {
-    if (text::codePointCount(form.password) < kMinPassword) {
-      errMsg = "Пароль минимум 4 символа";
+    if (text::codePointCount(form.password) < protocol::limits::kMinPasswordChars) {
+      errMsg = fmt::format("Пароль минимум {} символа", protocol::limits::kMinPasswordChars);
       return Cmd();
     }
     return doRegister(form.login, form.password, form.display, form.email, form.server);

@@ -5,12 +5,15 @@
 #include "app/requests.hpp"
 #include "app/theme.hpp"
 #include "platform/log.hpp"
+#include "protocol/notices.hpp"
 #include "store/bcrypt.hpp"
 #include "text/case.hpp"
 #include "text/quote.hpp"
 #include "text/trim.hpp"
 
 namespace plumo {
+
+namespace notices = protocol::notices;
 
 namespace {
 
@@ -22,10 +25,6 @@ constexpr std::string_view kConnectionLost =
 
 std::string trimmed(std::string_view s) {
   return std::string(text::trimSpace(s));
-}
-
-bool contains(std::string_view haystack, std::string_view needle) {
-  return haystack.find(needle) != std::string_view::npos;
 }
 
 protocol::Message typed(std::string type) {
@@ -81,10 +80,9 @@ void Model::handleError(const protocol::Message& msg) {
     pendingRoom.clear();
     pendingJoinPass.clear();
   } else {
-    const std::string lower = text::toLower(msg.Text);
-    if (contains(lower, "комнаты не существует")) roomNotFound();
-    if (contains(lower, "не участник")) pendingRoom.clear();
-    if (contains(lower, "неверный пароль")) {
+    if (notices::isRoomNotFound(msg.Text)) roomNotFound();
+    if (notices::isNotInRoom(msg.Text)) pendingRoom.clear();
+    if (notices::isWrongRoomPassword(msg.Text)) {
       if (!pendingRoom.empty()) openJoinFormForPendingRoom("Введите пароль комнаты", 1);
       pendingRoom.clear();
       pendingJoinPass.clear();
@@ -203,11 +201,10 @@ void Model::handleLoginFail(const protocol::Message& msg) {
 
 void Model::handleRegisterFail(const protocol::Message& msg) {
   logf("[register_fail] text={} code={}", text::quote(msg.Text), text::quote(msg.Code));
-  const std::string lower = text::toLower(msg.Text);
   dropConnection();
   // A refused registration is no longer connecting; the settings show the status line too.
   statusMsg.clear();
-  if (!contains(lower, "логин уже занят") && !contains(lower, "email уже привязан")) {
+  if (!notices::isAccountTaken(msg.Text)) {
     errMsg = msg.Text;
     scr = screenSettings;
     return;
@@ -239,8 +236,7 @@ void Model::handleDisconnected() {
 }
 
 void Model::handleAccountNotices(const std::string& text) {
-  if (contains(text, "Отображаемое имя обновлено") && !currentRoom.empty() && Alive(conn) &&
-      history) {
+  if (notices::isDisplayUpdated(text) && !currentRoom.empty() && Alive(conn) && history) {
     if (std::optional<std::string> password = history->RoomPassword(currentRoom)) {
       protocol::Message join = typed("join_room");
       join.Room = currentRoom;
@@ -248,7 +244,7 @@ void Model::handleAccountNotices(const std::string& text) {
       Send(conn, join);
     }
   }
-  if (contains(text, "Пароль обновлён")) handlePasswordChanged();
+  if (notices::isPasswordUpdated(text)) handlePasswordChanged();
 }
 
 void Model::handlePasswordChanged() {

@@ -4,9 +4,12 @@
 #include "app/model.hpp"
 #include "app/theme.hpp"
 #include "fmt/format.h"
+#include "protocol/notices.hpp"
 #include "text/case.hpp"
 
 namespace plumo {
+
+namespace notices = protocol::notices;
 
 namespace {
 
@@ -166,16 +169,16 @@ void Model::onRoomRenamed(const protocol::Message& msg) {
 
 void Model::onRoomSystemNotice(const protocol::Message& msg) {
   const std::string& t = msg.Text;
-  const bool roomPassword = t.find("пароль комнаты") != std::string::npos;
   for (const bool nowProtected : {false, true}) {
-    const char* verb = nowProtected ? "обновлён" : "снят";
-    if (!roomPassword || t.find(verb) == std::string::npos) continue;
+    if (!(nowProtected ? notices::isRoomPasswordSet(t) : notices::isRoomPasswordCleared(t))) {
+      continue;
+    }
     const std::string room = extractRoomFromQuotes(t);
     if (room.empty() || !history) continue;
     history->RoomPasswordChanged(room, nowProtected);
     myRoomsOnPasswordNotice();
   }
-  if (t.find("комната") != std::string::npos && t.find("создана") != std::string::npos) {
+  if (notices::isRoomCreated(t)) {
     const std::string room = extractRoomFromQuotes(t);
     if (!room.empty() && history) {
       history->RememberRoom(room, "", true);
@@ -184,8 +187,7 @@ void Model::onRoomSystemNotice(const protocol::Message& msg) {
     // The creation is confirmed: a later error about another room must not find it pending.
     if (!room.empty() && text::equalFold(room, pendingCreateRoom)) pendingCreateRoom.clear();
   }
-  if (t.find("вы вошли в комнату") != std::string::npos ||
-      t.find("вы уже в комнате") != std::string::npos) {
+  if (notices::isRoomEntered(t)) {
     const std::string room = roomNamedBy(msg);
     roomBrowserOnRoomEntered();
     myRoomsOnRoomEntered(room);
