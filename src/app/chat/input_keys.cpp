@@ -2,6 +2,7 @@
 
 #include "app/chat/message_text.hpp"
 #include "app/model.hpp"
+#include "app/requests.hpp"
 #include "app/theme.hpp"
 #include "fmt/format.h"
 #include "text/case.hpp"
@@ -84,10 +85,7 @@ Cmd Model::handleChatKey(const tui::KeyEvent& key) {
   if (focus != focusInput) return Cmd();
   Cmd blink = inputBlinkCmd(input.update(key));
   if (!currentRoom.empty() && Alive(conn) && !isNonEditingKey(k)) {
-    protocol::Message typing;
-    typing.Type = "typing";
-    typing.Room = currentRoom;
-    Send(conn, typing);
+    Send(conn, typingNotice(currentRoom));
   }
   return blink;
 }
@@ -109,7 +107,6 @@ void Model::sendInput() {
     return;
   }
   protocol::Message out;
-  out.Room = currentRoom;
   if (text.starts_with("/msg ")) {
     const std::string_view rest = text::trimSpace(std::string_view(text).substr(5));
     const std::size_t space = rest.find(' ');
@@ -128,12 +125,9 @@ void Model::sendInput() {
       addLine(styleError.render("[!] Нельзя писать себе"), 0);
       return;
     }
-    out.Type = "direct_msg";
-    out.To = std::string(to);
-    out.Text = applyEmoji(body);
+    out = directMessageRequest(currentRoom, std::string(to), applyEmoji(body));
   } else {
-    out.Type = "room_msg";
-    out.Text = applyEmoji(text);
+    out = roomMessageRequest(currentRoom, applyEmoji(text));
   }
   Send(conn, out);
   input.reset();

@@ -3,6 +3,7 @@
 
 #include "app/chat/message_text.hpp"
 #include "app/model.hpp"
+#include "app/requests.hpp"
 #include "app/theme.hpp"
 #include "fmt/format.h"
 #include "text/case.hpp"
@@ -11,6 +12,9 @@
 namespace plumo {
 
 namespace {
+
+// Older history is asked for this many messages at a time.
+constexpr int64_t kHistoryPage = 50;
 
 std::string localHourMinute(WallClock::time_point t) {
   const std::time_t seconds = WallClock::to_time_t(t);
@@ -70,12 +74,7 @@ std::string Model::renderHistoryLine(const protocol::Message& msg) const {
 void Model::requestMoreHistory() {
   if (!Alive(conn) || currentRoom.empty() || msgIDs.empty()) return;
   historyLoading = true;
-  protocol::Message request;
-  request.Type = "history_request";
-  request.Room = currentRoom;
-  request.BeforeID = msgIDs.front();
-  request.Limit = 50;
-  Send(conn, request);
+  Send(conn, historyRequest(currentRoom, msgIDs.front(), kHistoryPage));
 }
 
 // Older messages go in front; the lines the user was reading stay where they were.

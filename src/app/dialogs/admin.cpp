@@ -3,6 +3,7 @@
 
 #include "app/command_keys.hpp"
 #include "app/model.hpp"
+#include "app/requests.hpp"
 #include "app/theme.hpp"
 #include "fmt/format.h"
 #include "text/case.hpp"
@@ -52,24 +53,22 @@ const protocol::Member* selectedEntry(const Model& m, std::string_view list) {
   return &shown[static_cast<std::size_t>(a.adminIdx)];
 }
 
-void sendRequest(Model& m, std::string type, std::string target) {
-  protocol::Message request;
-  request.Type = std::move(type);
-  request.Room = m.currentRoom;
-  request.To = std::move(target);
+void sendRequest(Model& m, const protocol::Message& request) {
   Send(m.conn, request);
   m.modalErr.clear();
 }
 
+using MemberRequest = protocol::Message (*)(std::string room, std::string member);
+
 // Kick and ban: the member list changes when the server sends it anew, not here.
-void actOnSelectedMember(Model& m, std::string type, std::string_view selfRefusal) {
+void actOnSelectedMember(Model& m, MemberRequest request, std::string_view selfRefusal) {
   const protocol::Member* target = selectedEntry(m, "users");
   if (!target) return;
   if (text::equalFold(target->Login, m.login)) {
     m.modalErr = selfRefusal;
     return;
   }
-  sendRequest(m, std::move(type), target->Login);
+  sendRequest(m, request(m.currentRoom, target->Login));
 }
 
 void addModerator(Model& m) {
@@ -84,7 +83,7 @@ void addModerator(Model& m) {
   } else if (target->IsModerator) {
     m.modalErr = "Уже модератор";
   } else {
-    sendRequest(m, "admin_add_mod", target->Login);
+    sendRequest(m, addModeratorRequest(m.currentRoom, target->Login));
   }
 }
 
@@ -96,7 +95,7 @@ void removeModerator(Model& m) {
   const protocol::Member* target = selectedEntry(m, "users");
   if (!target) return;
   if (target->IsModerator) {
-    sendRequest(m, "admin_remove_mod", target->Login);
+    sendRequest(m, removeModeratorRequest(m.currentRoom, target->Login));
   } else {
     m.modalErr = "Не является модератором";
   }
@@ -106,7 +105,7 @@ void removeModerator(Model& m) {
 void unbanSelected(Model& m) {
   const protocol::Member* target = selectedEntry(m, "bans");
   if (!target) return;
-  sendRequest(m, "admin_unban", target->Login);
+  sendRequest(m, unbanRequest(m.currentRoom, target->Login));
   AdminState& a = m.admin;
   a.adminBans.erase(a.adminBans.begin() + a.adminIdx);
   const auto n = static_cast<int64_t>(a.adminBans.size());
@@ -144,9 +143,9 @@ Cmd Model::handleAdminKey(const tui::KeyEvent& key) {
   } else if (k == "down") {
     if (admin.adminIdx < static_cast<int64_t>(shownList(*this).size()) - 1) ++admin.adminIdx;
   } else if (isActionKey(k, 'k')) {
-    actOnSelectedMember(*this, "admin_kick", "Нельзя кикнуть себя");
+    actOnSelectedMember(*this, kickRequest, "Нельзя кикнуть себя");
   } else if (isActionKey(k, 'b')) {
-    actOnSelectedMember(*this, "admin_ban", "Нельзя забанить себя");
+    actOnSelectedMember(*this, banRequest, "Нельзя забанить себя");
   } else if (isActionKey(k, 'm')) {
     addModerator(*this);
   } else if (isActionKey(k, 'r')) {
@@ -154,7 +153,7 @@ Cmd Model::handleAdminKey(const tui::KeyEvent& key) {
   } else if (isActionKey(k, 'u')) {
     unbanSelected(*this);
   } else if (isActionKey(k, 'l')) {
-    if (Alive(conn)) sendRequest(*this, "admin_list_bans", "");
+    if (Alive(conn)) sendRequest(*this, listBansRequest(currentRoom));
   }
   return Cmd();
 }

@@ -3,6 +3,7 @@
 #include "app/input_field.hpp"
 #include "app/input_limits.hpp"
 #include "app/model.hpp"
+#include "app/requests.hpp"
 #include "app/text_field.hpp"
 #include "app/theme.hpp"
 #include "fmt/format.h"
@@ -90,11 +91,7 @@ void Model::submitModal() {
     modalErr = fmt::format("Пароль минимум {} символа (или оставьте пустым)",
                            protocol::limits::kMinRoomPasswordChars);
   } else {
-    protocol::Message create;
-    create.Type = "create_room";
-    create.Room = name;
-    create.Password = password;
-    Send(conn, create);
+    Send(conn, createRoomRequest(name, password));
     pendingRoom = name;
     pendingCreateRoom = name;
     md = modeNone;

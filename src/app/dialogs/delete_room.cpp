@@ -2,6 +2,7 @@
 
 #include "app/command_keys.hpp"
 #include "app/model.hpp"
+#include "app/requests.hpp"
 #include "app/theme.hpp"
 #include "fmt/format.h"
 #include "text/case.hpp"
@@ -30,9 +31,7 @@ void Model::openDeleteRoomList() {
   myRooms.myRoomsList = ownedRoomsList();
   myRooms.myRoomsIdx = myRooms.myRoomsScroll = 0;
   modalErr.clear();
-  protocol::Message request;
-  request.Type = "list_my_rooms";
-  if (Alive(conn)) Send(conn, request);
+  if (Alive(conn)) Send(conn, listMyRoomsRequest());
 }
 
 std::vector<store::RoomEntry> Model::ownedRoomsList() const {
@@ -77,10 +76,7 @@ void Model::deleteSelectedRoom() {
     modalErr = "Удалить можно только комнаты, где вы админ";
     return;
   }
-  protocol::Message request;
-  request.Type = "delete_room";
-  request.Room = entry.Name;
-  Send(conn, request);
+  Send(conn, deleteRoomRequest(entry.Name));
   if (history) history->ForgetRoom(entry.Name);
   // The message list keeps its lines until the server's notice of the deletion arrives.
   if (text::equalFold(currentRoom, entry.Name)) currentRoom.clear();

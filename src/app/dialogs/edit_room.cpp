@@ -1,5 +1,6 @@
 #include "app/input_field.hpp"
 #include "app/model.hpp"
+#include "app/requests.hpp"
 #include "app/text_field.hpp"
 #include "app/theme.hpp"
 #include "fmt/format.h"
@@ -83,8 +84,6 @@ void Model::submitEditRoom() {
   const store::RoomEntry* room = myRooms.selected();
   if (!room) return;
   protocol::Message edit;
-  edit.Type = "edit_room";
-  edit.Room = room->Name;
   if (editRoom.editRoomMode == "rename") {
     const std::string name(text::trimSpace(editRoom.editRoomName));
     if (name.empty()) {
@@ -95,13 +94,13 @@ void Model::submitEditRoom() {
       modalErr = fmt::format("Имя не длиннее {} символов", protocol::limits::kRoomNameChars);
       return;
     }
-    if (text::equalFold(name, edit.Room)) {
+    if (text::equalFold(name, room->Name)) {
       modalErr = "Имя не изменилось";
       return;
     }
-    edit.NewName = name;
+    edit = renameRoomRequest(room->Name, name);
   } else if (editRoom.editRoomPass.empty()) {
-    edit.ClearPassword = true;
+    edit = clearRoomPasswordRequest(room->Name);
   } else if (text::codePointCount(editRoom.editRoomPass) <
              protocol::limits::kMinRoomPasswordChars) {
     modalErr = fmt::format("Пароль должен быть не короче {} символов или пустым (снять пароль)",
@@ -109,7 +108,7 @@ void Model::submitEditRoom() {
     return;
   } else {
     // Sent as typed: blanks around a password are part of it.
-    edit.NewPassword = editRoom.editRoomPass;
+    edit = setRoomPasswordRequest(room->Name, editRoom.editRoomPass);
   }
   // The remembered rooms keep their old name and password until the server's answer.
   Send(conn, edit);

@@ -1,5 +1,6 @@
 #include "app/input_field.hpp"
 #include "app/model.hpp"
+#include "app/requests.hpp"
 #include "app/text_field.hpp"
 #include "app/theme.hpp"
 #include "text/trim.hpp"
@@ -47,11 +48,7 @@ void Model::submitJoinRoom() {
     modalErr = "Имя обязательно";
     return;
   }
-  protocol::Message join;
-  join.Type = "join_room";
-  join.Room = name;
-  join.Password = joinForm.joinPass;
-  Send(conn, join);
+  Send(conn, joinRoomRequest(name, joinForm.joinPass));
   pendingRoom = name;
   pendingJoinPass = joinForm.joinPass;
   md = modeNone;

@@ -4,6 +4,7 @@
 #include "app/command_keys.hpp"
 #include "app/dialogs/my_rooms_layout.hpp"
 #include "app/model.hpp"
+#include "app/requests.hpp"
 #include "app/text_field.hpp"
 #include "platform/log.hpp"
 #include "text/case.hpp"
@@ -34,11 +35,7 @@ void reloadAfterRemoval(Model& m) {
 }
 
 void sendJoin(Model& m, const std::string& room, const std::string& password) {
-  protocol::Message join;
-  join.Type = "join_room";
-  join.Room = room;
-  join.Password = password;
-  Send(m.conn, join);
+  Send(m.conn, joinRoomRequest(room, password));
   m.pendingRoom = room;
   m.pendingJoinPass = password;
 }
@@ -89,10 +86,7 @@ void deleteConfirmedRoom(Model& m) {
     return;
   }
   const std::string room = m.myRooms.confirmDeleteRoom;
-  protocol::Message del;
-  del.Type = "delete_room";
-  del.Room = room;
-  Send(m.conn, del);
+  Send(m.conn, deleteRoomRequest(room));
   if (m.history) m.history->ForgetRoom(room);
   if (text::equalFold(m.currentRoom, room)) m.currentRoom.clear();
   if (text::equalFold(m.pendingRoom, room)) m.pendingRoom.clear();
@@ -138,9 +132,7 @@ void Model::openMyRooms() {
   myRooms.confirmDeleteRoom.clear();
   myRooms.myRoomsPassMode = false;
   myRooms.myRoomsPassVal.clear();
-  protocol::Message request;
-  request.Type = "list_my_rooms";
-  if (Alive(conn)) Send(conn, request);
+  if (Alive(conn)) Send(conn, listMyRoomsRequest());
 }
 
 Cmd Model::handleMyRoomsDialogKey(const tui::KeyEvent& key) {

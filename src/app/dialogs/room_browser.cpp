@@ -3,6 +3,7 @@
 
 #include "app/dialogs/room_browser_layout.hpp"
 #include "app/model.hpp"
+#include "app/requests.hpp"
 #include "app/text_field.hpp"
 #include "app/theme.hpp"
 #include "fmt/format.h"
@@ -25,9 +26,7 @@ constexpr int64_t browserFocusList = 1;
 void Model::openRoomBrowser() {
   md = modeRoomBrowser;
   roomBrowser = RoomBrowserState{};
-  protocol::Message request;
-  request.Type = "list_rooms";
-  if (Alive(conn)) Send(conn, request);
+  if (Alive(conn)) Send(conn, listRoomsRequest());
 }
 
 // The selection window is the rows actually drawn (at most 15): with fewer rows on a short
@@ -114,11 +113,7 @@ void Model::tryRoomBrowserEnter() {
     return;
   }
   const std::string password = history ? history->RoomPassword(room.Name).value_or("") : "";
-  protocol::Message join;
-  join.Type = "join_room";
-  join.Room = room.Name;
-  join.Password = password;
-  Send(conn, join);
+  Send(conn, joinRoomRequest(room.Name, password));
   pendingRoom = room.Name;
   pendingJoinPass = password;
 }

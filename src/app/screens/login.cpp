@@ -84,12 +84,8 @@ Cmd Model::doRegister(std::string loginName, std::string password, std::string d
     return Cmd();
   }
   display = displayName;
-  protocol::Message request;
-  request.Type = "auth";
-  request.Login = loginName;
-  request.Password = password;
-  request.DisplayName = std::move(displayName);
-  request.Email = std::move(email);
+  const protocol::Message request =
+      registerRequest(loginName, password, std::move(displayName), std::move(email));
   return openSession(std::move(dialed.conn), std::move(loginName), std::move(password),
                      std::move(serverAddr), request);
 }
@@ -120,9 +116,7 @@ Cmd Model::openSession(std::shared_ptr<Connection> opened, std::string loginName
 
 void Model::sendLogout() {
   if (!Alive(conn)) return;
-  protocol::Message logout;
-  logout.Type = "logout";
-  Send(conn, logout);
+  Send(conn, logoutRequest());
   std::this_thread::sleep_for(kLogoutPause);
 }
 

@@ -66,11 +66,7 @@ Cmd Model::submitChangePassword() {
     Send(conn, loginRequest(loginName, oldPass));
     std::this_thread::sleep_for(kLoginPause);
   }
-  protocol::Message change;
-  change.Type = "change_password";
-  change.Password = oldPass;
-  change.NewPassword = newPass;
-  Send(conn, change);
+  Send(conn, changePasswordRequest(oldPass, newPass));
   if (profile) {
     profile->PasswordPlain = newPass;
     profile->PasswordHash = store::bcryptHash(newPass);

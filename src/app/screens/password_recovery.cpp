@@ -2,6 +2,7 @@
 
 #include "app/input_field.hpp"
 #include "app/model.hpp"
+#include "app/requests.hpp"
 #include "app/text_field.hpp"
 #include "app/theme.hpp"
 #include "platform/log.hpp"
@@ -45,10 +46,7 @@ Cmd Model::submitForgotPassword() {
     forgotErr = "Сервер недоступен: " + *dialed.error;
     return Cmd();
   }
-  protocol::Message request;
-  request.Type = "forgot_password";
-  request.Email = email;
-  Send(dialed.conn, request);
+  Send(dialed.conn, forgotPasswordRequest(email));
   finishRecoveryRequest(std::move(dialed.conn));
   forgotSent = true;
   forgotErr.clear();

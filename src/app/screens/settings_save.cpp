@@ -4,6 +4,7 @@
 
 #include "app/input_limits.hpp"
 #include "app/model.hpp"
+#include "app/requests.hpp"
 #include "protocol/limits.hpp"
 #include "store/bcrypt.hpp"
 #include "text/case.hpp"
@@ -99,10 +100,7 @@ Cmd Model::saveSettings() {
       return doLogin(form.login, form.password, form.server);
     }
     if (!form.display.empty() && !text::equalFold(form.display, display)) {
-      protocol::Message setDisplay;
-      setDisplay.Type = "set_display";
-      setDisplay.DisplayName = form.display;
-      Send(conn, setDisplay);
+      Send(conn, setDisplayRequest(form.display));
     }
   }
   backToMenuFromSettings();

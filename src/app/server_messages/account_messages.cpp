@@ -27,12 +27,6 @@ std::string trimmed(std::string_view s) {
   return std::string(text::trimSpace(s));
 }
 
-protocol::Message typed(std::string type) {
-  protocol::Message msg;
-  msg.Type = std::move(type);
-  return msg;
-}
-
 }  // namespace
 
 void Model::dropConnection() {
@@ -41,7 +35,7 @@ void Model::dropConnection() {
 }
 
 void Model::handlePing() {
-  if (Alive(conn)) Send(conn, typed("pong"));
+  if (Alive(conn)) Send(conn, pongReply());
 }
 
 void Model::handleError(const protocol::Message& msg) {
@@ -123,9 +117,7 @@ Cmd Model::handleLoginOk(const protocol::Message& msg) {
 
   if (hasLocalProfile || !localName.empty()) {
     if (serverName != localName) {
-      protocol::Message setDisplay = typed("set_display");
-      setDisplay.DisplayName = localName;
-      Send(conn, setDisplay);
+      Send(conn, setDisplayRequest(localName));
     }
   }
   rememberServerRooms(msg);
@@ -142,10 +134,9 @@ Cmd Model::handleLoginOk(const protocol::Message& msg) {
   statusMsg.clear();
 
   if (!reconnectRoom.empty()) {
-    protocol::Message join = typed("join_room");
-    join.Room = reconnectRoom;
-    if (history) join.Password = history->RoomPassword(reconnectRoom).value_or("");
-    Send(conn, join);
+    const std::string password =
+        history ? history->RoomPassword(reconnectRoom).value_or("") : std::string();
+    Send(conn, joinRoomRequest(reconnectRoom, password));
     pendingRoom = reconnectRoom;
   }
   return Cmd();
@@ -238,10 +229,7 @@ void Model::handleDisconnected() {
 void Model::handleAccountNotices(const std::string& text) {
   if (notices::isDisplayUpdated(text) && !currentRoom.empty() && Alive(conn) && history) {
     if (std::optional<std::string> password = history->RoomPassword(currentRoom)) {
-      protocol::Message join = typed("join_room");
-      join.Room = currentRoom;
-      join.Password = *password;
-      Send(conn, join);
+      Send(conn, joinRoomRequest(currentRoom, *password));
     }
   }
   if (notices::isPasswordUpdated(text)) handlePasswordChanged();
