@@ -1,53 +1,48 @@
+#include <string_view>
+#include <unordered_map>
+
 #include "app/model.hpp"
 #include "platform/log.hpp"
 #include "text/quote.hpp"
 
 namespace plumo {
 
-// Every received message changes the model here, by its type; unknown types change nothing.
+// Every received message changes the model here, through the handler of its type; unknown types
+// change nothing.
 Cmd Model::handleServer(const protocol::Message& msg) {
-  const std::string& type = msg.Type;
-  if (type == "ping") {
-    handlePing();
-  } else if (type == "error") {
-    handleError(msg);
-  } else if (type == "login_ok" || type == "register_ok") {
-    return handleLoginOk(msg);
-  } else if (type == "login_fail") {
-    handleLoginFail(msg);
-  } else if (type == "register_fail") {
-    handleRegisterFail(msg);
-  } else if (type == "disconnected") {
-    handleDisconnected();
-  } else if (type == "system") {
-    logf("[client] system: {}", text::quote(msg.Text));
-    appendSystemLine(msg.Text);
-    handleAccountNotices(msg.Text);
-    onRoomSystemNotice(msg);
-  } else if (type == "rooms") {
-    onRooms(msg);
-  } else if (type == "members") {
-    onMembers(msg);
-  } else if (type == "room_msg") {
-    onRoomMsg(msg);
-  } else if (type == "direct_msg") {
-    onDirectMsg(msg);
-  } else if (type == "history") {
-    onHistory(msg);
-  } else if (type == "history_before") {
-    mergeOlderHistory(msg);
-  } else if (type == "typing") {
-    onTyping(msg);
-  } else if (type == "kicked") {
-    onKicked(msg);
-  } else if (type == "admin_bans") {
-    onAdminBans(msg);
-  } else if (type == "room_closed" || type == "room_opened") {
-    onRoomClosed(msg, type == "room_closed");
-  } else if (type == "room_deleted") {
-    onRoomDeleted(msg);
-  } else if (type == "room_renamed") {
-    onRoomRenamed(msg);
+  // The login answer is the one message whose handling goes on in a command.
+  if (msg.Type == "login_ok" || msg.Type == "register_ok") return handleLoginOk(msg);
+  using Handler = void (*)(Model&, const protocol::Message&);
+  using protocol::Message;
+  static const std::unordered_map<std::string_view, Handler> handlers{
+      {"ping", [](Model& m, const Message&) { m.handlePing(); }},
+      {"error", [](Model& m, const Message& msg) { m.handleError(msg); }},
+      {"login_fail", [](Model& m, const Message& msg) { m.handleLoginFail(msg); }},
+      {"register_fail", [](Model& m, const Message& msg) { m.handleRegisterFail(msg); }},
+      {"disconnected", [](Model& m, const Message&) { m.handleDisconnected(); }},
+      {"system",
+       [](Model& m, const Message& msg) {
+         logf("[client] system: {}", text::quote(msg.Text));
+         m.appendSystemLine(msg.Text);
+         m.handleAccountNotices(msg.Text);
+         m.onRoomSystemNotice(msg);
+       }},
+      {"rooms", [](Model& m, const Message& msg) { m.onRooms(msg); }},
+      {"members", [](Model& m, const Message& msg) { m.onMembers(msg); }},
+      {"room_msg", [](Model& m, const Message& msg) { m.onRoomMsg(msg); }},
+      {"direct_msg", [](Model& m, const Message& msg) { m.onDirectMsg(msg); }},
+      {"history", [](Model& m, const Message& msg) { m.onHistory(msg); }},
+      {"history_before", [](Model& m, const Message& msg) { m.mergeOlderHistory(msg); }},
+      {"typing", [](Model& m, const Message& msg) { m.onTyping(msg); }},
+      {"kicked", [](Model& m, const Message& msg) { m.onKicked(msg); }},
+      {"admin_bans", [](Model& m, const Message& msg) { m.onAdminBans(msg); }},
+      {"room_closed", [](Model& m, const Message& msg) { m.onRoomClosed(msg, true); }},
+      {"room_opened", [](Model& m, const Message& msg) { m.onRoomClosed(msg, false); }},
+      {"room_deleted", [](Model& m, const Message& msg) { m.onRoomDeleted(msg); }},
+      {"room_renamed", [](Model& m, const Message& msg) { m.onRoomRenamed(msg); }},
+  };
+  if (const auto handler = handlers.find(msg.Type); handler != handlers.end()) {
+    handler->second(*this, msg);
   }
   return Cmd();
 }
