@@ -40,8 +40,12 @@ struct DialResult {
 using Dialer = std::function<DialResult(std::string_view addr)>;
 
 // The model's calls on its connection; each accepts no connection.
-std::optional<std::string> Send(const std::shared_ptr<Connection>& conn,
-                                const protocol::Message& msg);
+[[nodiscard]] std::optional<std::string> Send(const std::shared_ptr<Connection>& conn,
+                                              const protocol::Message& msg);
+// Send for a request whose failed write needs no answer of its own: a connection that cannot
+// be written to is lost, and the reader reports its end as "disconnected", which the model
+// answers (reconnection or the menu).
+void sendIgnoringFailure(const std::shared_ptr<Connection>& conn, const protocol::Message& msg);
 void Close(const std::shared_ptr<Connection>& conn);
 bool Alive(const std::shared_ptr<Connection>& conn);
 

@@ -52,7 +52,7 @@ Cmd Model::tryReconnect() {
 
   conn = std::move(dialed.conn);
   leaving = false;
-  Send(conn, loginRequest(login, reconnectPass));
+  sendIgnoringFailure(conn, loginRequest(login, reconnectPass));
   reconnecting = false;
   reconnectMsgIdx = 0;
   reconnectSec = 0;

@@ -85,7 +85,7 @@ Cmd Model::handleChatKey(const tui::KeyEvent& key) {
   if (focus != focusInput) return Cmd();
   Cmd blink = inputBlinkCmd(input.update(key));
   if (!currentRoom.empty() && Alive(conn) && !isNonEditingKey(k)) {
-    Send(conn, typingNotice(currentRoom));
+    sendIgnoringFailure(conn, typingNotice(currentRoom));
   }
   return blink;
 }
@@ -129,7 +129,7 @@ void Model::sendInput() {
   } else {
     out = roomMessageRequest(currentRoom, applyEmoji(text));
   }
-  Send(conn, out);
+  sendIgnoringFailure(conn, out);
   input.reset();
 }
 

@@ -74,7 +74,7 @@ std::string Model::renderHistoryLine(const protocol::Message& msg) const {
 void Model::requestMoreHistory() {
   if (!Alive(conn) || currentRoom.empty() || msgIDs.empty()) return;
   historyLoading = true;
-  Send(conn, historyRequest(currentRoom, msgIDs.front(), kHistoryPage));
+  sendIgnoringFailure(conn, historyRequest(currentRoom, msgIDs.front(), kHistoryPage));
 }
 
 // Older messages go in front; the lines the user was reading stay where they were.

@@ -54,7 +54,7 @@ const protocol::Member* selectedEntry(const Model& m, std::string_view list) {
 }
 
 void sendRequest(Model& m, const protocol::Message& request) {
-  Send(m.conn, request);
+  sendIgnoringFailure(m.conn, request);
   m.modalErr.clear();
 }
 

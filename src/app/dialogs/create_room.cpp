@@ -91,7 +91,7 @@ void Model::submitModal() {
     modalErr = fmt::format("Пароль минимум {} символа (или оставьте пустым)",
                            protocol::limits::kMinRoomPasswordChars);
   } else {
-    Send(conn, createRoomRequest(name, password));
+    sendIgnoringFailure(conn, createRoomRequest(name, password));
     pendingRoom = name;
     pendingCreateRoom = name;
     md = modeNone;

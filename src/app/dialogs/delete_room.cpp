@@ -31,7 +31,7 @@ void Model::openDeleteRoomList() {
   myRooms.myRoomsList = ownedRoomsList();
   myRooms.myRoomsIdx = myRooms.myRoomsScroll = 0;
   modalErr.clear();
-  if (Alive(conn)) Send(conn, listMyRoomsRequest());
+  if (Alive(conn)) sendIgnoringFailure(conn, listMyRoomsRequest());
 }
 
 std::vector<store::RoomEntry> Model::ownedRoomsList() const {
@@ -76,7 +76,7 @@ void Model::deleteSelectedRoom() {
     modalErr = "Удалить можно только комнаты, где вы админ";
     return;
   }
-  Send(conn, deleteRoomRequest(entry.Name));
+  sendIgnoringFailure(conn, deleteRoomRequest(entry.Name));
   if (history) history->ForgetRoom(entry.Name);
   // The message list keeps its lines until the server's notice of the deletion arrives.
   if (text::equalFold(currentRoom, entry.Name)) currentRoom.clear();

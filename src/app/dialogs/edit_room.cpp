@@ -111,7 +111,7 @@ void Model::submitEditRoom() {
     edit = setRoomPasswordRequest(room->Name, editRoom.editRoomPass);
   }
   // The remembered rooms keep their old name and password until the server's answer.
-  Send(conn, edit);
+  sendIgnoringFailure(conn, edit);
   md = modeNone;
   modalErr.clear();
 }

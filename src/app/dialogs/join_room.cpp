@@ -48,7 +48,7 @@ void Model::submitJoinRoom() {
     modalErr = "Имя обязательно";
     return;
   }
-  Send(conn, joinRoomRequest(name, joinForm.joinPass));
+  sendIgnoringFailure(conn, joinRoomRequest(name, joinForm.joinPass));
   pendingRoom = name;
   pendingJoinPass = joinForm.joinPass;
   md = modeNone;

@@ -35,7 +35,7 @@ void reloadAfterRemoval(Model& m) {
 }
 
 void sendJoin(Model& m, const std::string& room, const std::string& password) {
-  Send(m.conn, joinRoomRequest(room, password));
+  sendIgnoringFailure(m.conn, joinRoomRequest(room, password));
   m.pendingRoom = room;
   m.pendingJoinPass = password;
 }
@@ -86,7 +86,7 @@ void deleteConfirmedRoom(Model& m) {
     return;
   }
   const std::string room = m.myRooms.confirmDeleteRoom;
-  Send(m.conn, deleteRoomRequest(room));
+  sendIgnoringFailure(m.conn, deleteRoomRequest(room));
   if (m.history) m.history->ForgetRoom(room);
   if (text::equalFold(m.currentRoom, room)) m.currentRoom.clear();
   if (text::equalFold(m.pendingRoom, room)) m.pendingRoom.clear();
@@ -132,7 +132,7 @@ void Model::openMyRooms() {
   myRooms.confirmDeleteRoom.clear();
   myRooms.myRoomsPassMode = false;
   myRooms.myRoomsPassVal.clear();
-  if (Alive(conn)) Send(conn, listMyRoomsRequest());
+  if (Alive(conn)) sendIgnoringFailure(conn, listMyRoomsRequest());
 }
 
 Cmd Model::handleMyRoomsDialogKey(const tui::KeyEvent& key) {

@@ -26,7 +26,7 @@ constexpr int64_t browserFocusList = 1;
 void Model::openRoomBrowser() {
   md = modeRoomBrowser;
   roomBrowser = RoomBrowserState{};
-  if (Alive(conn)) Send(conn, listRoomsRequest());
+  if (Alive(conn)) sendIgnoringFailure(conn, listRoomsRequest());
 }
 
 // The selection window is the rows actually drawn (at most 15): with fewer rows on a short
@@ -113,7 +113,7 @@ void Model::tryRoomBrowserEnter() {
     return;
   }
   const std::string password = history ? history->RoomPassword(room.Name).value_or("") : "";
-  Send(conn, joinRoomRequest(room.Name, password));
+  sendIgnoringFailure(conn, joinRoomRequest(room.Name, password));
   pendingRoom = room.Name;
   pendingJoinPass = password;
 }

@@ -105,7 +105,7 @@ Cmd Model::openSession(std::shared_ptr<Connection> opened, std::string loginName
   }
   leaving = false;
   clearMessages();
-  Send(conn, request);
+  sendIgnoringFailure(conn, request);
   statusMsg = "Подключение...";
   scr = screenChat;
   md = modeNone;
@@ -116,7 +116,7 @@ Cmd Model::openSession(std::shared_ptr<Connection> opened, std::string loginName
 
 void Model::sendLogout() {
   if (!Alive(conn)) return;
-  Send(conn, logoutRequest());
+  sendIgnoringFailure(conn, logoutRequest());
   std::this_thread::sleep_for(kLogoutPause);
 }
 

@@ -63,10 +63,10 @@ Cmd Model::submitChangePassword() {
     if (services_.profiles) {
       history = std::make_shared<store::History>(store::loadHistory(*services_.profiles, login));
     }
-    Send(conn, loginRequest(loginName, oldPass));
+    sendIgnoringFailure(conn, loginRequest(loginName, oldPass));
     std::this_thread::sleep_for(kLoginPause);
   }
-  Send(conn, changePasswordRequest(oldPass, newPass));
+  sendIgnoringFailure(conn, changePasswordRequest(oldPass, newPass));
   if (profile) {
     profile->PasswordPlain = newPass;
     profile->PasswordHash = store::bcryptHash(newPass);

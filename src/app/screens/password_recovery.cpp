@@ -46,7 +46,7 @@ Cmd Model::submitForgotPassword() {
     forgotErr = "Сервер недоступен: " + *dialed.error;
     return Cmd();
   }
-  Send(dialed.conn, forgotPasswordRequest(email));
+  sendIgnoringFailure(dialed.conn, forgotPasswordRequest(email));
   finishRecoveryRequest(std::move(dialed.conn));
   forgotSent = true;
   forgotErr.clear();

@@ -100,7 +100,7 @@ Cmd Model::saveSettings() {
       return doLogin(form.login, form.password, form.server);
     }
     if (!form.display.empty() && !text::equalFold(form.display, display)) {
-      Send(conn, setDisplayRequest(form.display));
+      sendIgnoringFailure(conn, setDisplayRequest(form.display));
     }
   }
   backToMenuFromSettings();

@@ -35,7 +35,7 @@ void Model::dropConnection() {
 }
 
 void Model::handlePing() {
-  if (Alive(conn)) Send(conn, pongReply());
+  if (Alive(conn)) sendIgnoringFailure(conn, pongReply());
 }
 
 void Model::handleError(const protocol::Message& msg) {
@@ -117,7 +117,7 @@ Cmd Model::handleLoginOk(const protocol::Message& msg) {
 
   if (hasLocalProfile || !localName.empty()) {
     if (serverName != localName) {
-      Send(conn, setDisplayRequest(localName));
+      sendIgnoringFailure(conn, setDisplayRequest(localName));
     }
   }
   rememberServerRooms(msg);
@@ -136,7 +136,7 @@ Cmd Model::handleLoginOk(const protocol::Message& msg) {
   if (!reconnectRoom.empty()) {
     const std::string password =
         history ? history->RoomPassword(reconnectRoom).value_or("") : std::string();
-    Send(conn, joinRoomRequest(reconnectRoom, password));
+    sendIgnoringFailure(conn, joinRoomRequest(reconnectRoom, password));
     pendingRoom = reconnectRoom;
   }
   return Cmd();
@@ -208,7 +208,7 @@ void Model::handleRegisterFail(const protocol::Message& msg) {
     return;
   }
   conn = std::move(dialed.conn);
-  Send(conn, loginRequest(login, reconnectPass));
+  sendIgnoringFailure(conn, loginRequest(login, reconnectPass));
 }
 
 void Model::handleDisconnected() {
@@ -229,7 +229,7 @@ void Model::handleDisconnected() {
 void Model::handleAccountNotices(const std::string& text) {
   if (notices::isDisplayUpdated(text) && !currentRoom.empty() && Alive(conn) && history) {
     if (std::optional<std::string> password = history->RoomPassword(currentRoom)) {
-      Send(conn, joinRoomRequest(currentRoom, *password));
+      sendIgnoringFailure(conn, joinRoomRequest(currentRoom, *password));
     }
   }
   if (notices::isPasswordUpdated(text)) handlePasswordChanged();
