@@ -8,6 +8,7 @@
 
 #include "app/model.hpp"
 #include "app/net_connection.hpp"
+#include "app/runtime_error_text.hpp"
 #include "platform/clipboard.hpp"
 #include "platform/flags.hpp"
 #include "platform/log.hpp"
@@ -62,8 +63,8 @@ int main(int argc, char** argv) {
   if (!server.empty()) model.fields[fieldServer] = server;
 
   tui::Program<Model> program(model, tui::ProgramOptions{});
-  if (std::optional<std::string> error = program.run()) {
-    std::cout << "Ошибка: " << *error << std::endl;
+  if (tui::RuntimeResult error = program.run()) {
+    std::cout << "Ошибка: " << runtimeErrorText(*error) << std::endl;
     std::_Exit(1);
   }
   if (logOpen) closeLogFile();

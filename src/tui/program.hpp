@@ -13,6 +13,7 @@
 #include "tui/program_options.hpp"
 #include "tui/program_session.hpp"
 #include "tui/program_timers.hpp"
+#include "tui/runtime_error.hpp"
 #include "tui/worker_pool.hpp"
 #include "tui/worker_results.hpp"
 
@@ -39,7 +40,7 @@ namespace plumo::tui {
 //
 // A run command still running when the loop ends is abandoned on its worker thread (see
 // WorkerPool): it must own what it uses, and its event is dropped. A run command that
-// throws ends the loop with the exception's text as the error.
+// throws ends the loop with the exception's text in the error.
 // Only one Program may run at a time: it installs process-wide signal handlers.
 template <class App>
 class Program {
@@ -49,12 +50,12 @@ class Program {
   Program(App& app, ProgramOptions options) : app_(app), options_(options), session_(options_) {}
 
   // Runs until a quit command has been handled. The terminal is restored on every exit path.
-  // Returns nullopt after a normal quit, else the error text (for example the terminal closed).
-  std::optional<std::string> run();
+  // Returns nullopt after a normal quit, else what ended it (for example the terminal closed).
+  RuntimeResult run();
 
  private:
-  std::optional<std::string> loop();
-  std::optional<std::string> handleReady(SessionInput input);
+  RuntimeResult loop();
+  RuntimeResult handleReady(SessionInput input);
   void handle(Event event);
   bool viewChanged() const;
   void start(const Cmd<Event>& cmd);
@@ -73,18 +74,18 @@ class Program {
 };
 
 template <class App>
-std::optional<std::string> Program<App>::run() {
+RuntimeResult Program<App>::run() {
   results_ = WorkerResults<Event>::create();
-  if (!results_->valid()) return "не удалось создать канал событий";
+  if (!results_->valid()) return RuntimeError{Failure::eventChannel, ""};
   if (auto error = session_.open()) return error;
   pool_.emplace();
-  std::optional<std::string> outcome;
+  RuntimeResult outcome;
   try {
     outcome = loop();
   } catch (const std::exception& e) {
-    outcome = e.what();
+    outcome = RuntimeError{Failure::loopThrew, e.what()};
   } catch (...) {
-    outcome = "непредвиденная ошибка";
+    outcome = RuntimeError{Failure::loopThrew, ""};
   }
   results_->close();
   session_.close();
@@ -94,7 +95,7 @@ std::optional<std::string> Program<App>::run() {
 }
 
 template <class App>
-std::optional<std::string> Program<App>::loop() {
+RuntimeResult Program<App>::loop() {
   quit_ = false;
   dirty_ = false;
   lastFrame_ = Clock::now() - options_.frameInterval;
@@ -114,7 +115,7 @@ std::optional<std::string> Program<App>::loop() {
 
 // Terminal events first, then worker results, then due timers; a quit drops the rest.
 template <class App>
-std::optional<std::string> Program<App>::handleReady(SessionInput input) {
+RuntimeResult Program<App>::handleReady(SessionInput input) {
   for (auto& event : input.events) {
     if (quit_) return std::nullopt;
     handle(std::visit([](auto& e) { return Event(std::move(e)); }, event));
@@ -169,9 +170,9 @@ void Program<App>::startRun(typename Cmd<Event>::Task task) {
     try {
       results->push(task());
     } catch (const std::exception& e) {
-      results->fail(e.what());
+      results->fail({Failure::taskThrew, e.what()});
     } catch (...) {
-      results->fail("непредвиденная ошибка в фоновой задаче");
+      results->fail({Failure::taskThrew, ""});
     }
   });
 }

@@ -19,7 +19,7 @@ using TerminalEvent = std::variant<KeyEvent, WindowSizeEvent>;
 
 struct SessionInput {
   std::vector<TerminalEvent> events;  // in the order they happened
-  std::optional<std::string> error;   // the terminal is gone; the loop must end
+  RuntimeResult error;                // the terminal is gone; the loop must end
 };
 
 // The part of the program loop that does not depend on the application: the terminal and
@@ -34,11 +34,11 @@ class ProgramSession {
   ProgramSession& operator=(const ProgramSession&) = delete;
 
   // Takes over the terminal; the first wait() reports its size.
-  std::optional<std::string> open();
+  RuntimeResult open();
   // Waits until there is terminal input or a signal, `wakeFd` is readable, or `deadline`
   // (or the decoder's own deadline) passes.
   SessionInput wait(int wakeFd, std::optional<Clock::time_point> deadline);
-  std::optional<std::string> draw(std::string_view view);
+  RuntimeResult draw(std::string_view view);
   // Gives the terminal back. Safe to call more than once.
   void close();
 

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
-#include <cstring>
 #include <utility>
 
 namespace plumo::tui {
@@ -33,7 +32,7 @@ ProgramSession::~ProgramSession() {
   close();
 }
 
-std::optional<std::string> ProgramSession::open() {
+RuntimeResult ProgramSession::open() {
   if (auto error = signals_.install()) return error;
   if (auto error = terminal_.enter()) {
     signals_.uninstall();
@@ -53,14 +52,14 @@ SessionInput ProgramSession::wait(int wakeFd, std::optional<Clock::time_point> d
   pollfd fds[] = {
       {terminal_.inputFd(), POLLIN, 0}, {signals_.readFd(), POLLIN, 0}, {wakeFd, POLLIN, 0}};
   if (::poll(fds, 3, timeout) < 0) {
-    if (errno != EINTR) in.error = std::string("ошибка ожидания ввода: ") + std::strerror(errno);
+    if (errno != EINTR) in.error = systemError(Failure::inputWait);
     return in;
   }
   if (fds[1].revents & POLLIN) {
     for (int sig : signals_.take()) handleSignal(sig, in);
   }
   if (fds[0].revents & POLLNVAL) {
-    in.error = "терминал закрыт";
+    in.error = RuntimeError{Failure::terminalClosed, ""};
   } else if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
     readInput(in);
   }
@@ -68,7 +67,7 @@ SessionInput ProgramSession::wait(int wakeFd, std::optional<Clock::time_point> d
   return in;
 }
 
-std::optional<std::string> ProgramSession::draw(std::string_view view) {
+RuntimeResult ProgramSession::draw(std::string_view view) {
   if (!open_) return std::nullopt;
   std::string bytes = renderer_.render(view);
   if (bytes.empty()) return std::nullopt;
@@ -90,9 +89,9 @@ void ProgramSession::readInput(SessionInput& in) {
         decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), Clock::now()), in);
   } else if (n == 0) {
     // Reading on would return 0 at once, for ever: end rather than spin.
-    in.error = "ввод терминала закончился";
+    in.error = RuntimeError{Failure::inputEnded, ""};
   } else if (errno != EINTR && errno != EAGAIN) {
-    in.error = std::string("терминал закрыт: ") + std::strerror(errno);
+    in.error = systemError(Failure::inputRead);
   }
 }
 

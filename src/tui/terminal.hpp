@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "tui/key.hpp"
+#include "tui/runtime_error.hpp"
 
 namespace plumo::tui {
 
@@ -23,7 +24,7 @@ class Terminal {
 
   // Saves the terminal's modes, switches to raw mode and sets the screen up. Also asks
   // whether the kitty keyboard protocol is there; the answer arrives as input.
-  std::optional<std::string> enter();
+  RuntimeResult enter();
   // The terminal answered the kitty query: report key modifiers without ambiguity.
   void enableKittyKeyboard();
   // Everything back as it was before enter(). Does nothing when not entered.
@@ -34,7 +35,7 @@ class Terminal {
 
   // The size in cells; 80 x 24 when the terminal does not say.
   WindowSizeEvent size() const;
-  std::optional<std::string> write(std::string_view bytes) const;
+  RuntimeResult write(std::string_view bytes) const;
 
   int inputFd() const { return inputFd_; }
 

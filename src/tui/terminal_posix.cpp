@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "tui/terminal_restore.hpp"
 
@@ -29,10 +28,6 @@ constexpr std::string_view kFrameModesOff = "\x1b[?2026l\x1b[?7h\x1b[0m";
 
 constexpr WindowSizeEvent kFallbackSize{80, 24};
 
-std::string errorText(std::string_view what) {
-  return std::string(what) + ": " + std::strerror(errno);
-}
-
 }  // namespace
 
 Terminal::Terminal(int inputFd, int outputFd, bool altScreen)
@@ -42,13 +37,13 @@ Terminal::~Terminal() {
   restore();
 }
 
-std::optional<std::string> Terminal::enter() {
-  if (::tcgetattr(inputFd_, &saved_) != 0) return errorText("терминал недоступен");
+RuntimeResult Terminal::enter() {
+  if (::tcgetattr(inputFd_, &saved_) != 0) return systemError(Failure::terminalUnavailable);
   kitty_ = false;
   armRestore();
   if (!setRawMode()) {
     restore::disarm();
-    return errorText("не удалось перевести терминал в raw-режим");
+    return systemError(Failure::rawMode);
   }
   entered_ = true;
   std::string setup = setupSequence();
@@ -90,7 +85,7 @@ WindowSizeEvent Terminal::size() const {
   return {ws.ws_col, ws.ws_row};
 }
 
-std::optional<std::string> Terminal::write(std::string_view bytes) const {
+RuntimeResult Terminal::write(std::string_view bytes) const {
   while (!bytes.empty()) {
     ssize_t n = ::write(outputFd_, bytes.data(), bytes.size());
     if (n > 0) {
@@ -99,7 +94,7 @@ std::optional<std::string> Terminal::write(std::string_view bytes) const {
       pollfd out{outputFd_, POLLOUT, 0};
       ::poll(&out, 1, -1);
     } else if (n < 0 && errno != EINTR) {
-      return errorText("ошибка вывода на терминал");
+      return systemError(Failure::output);
     }
   }
   return std::nullopt;

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "tui/runtime_error.hpp"
+
 namespace plumo::tui {
 
 // The signals a full-screen program must answer, for as long as it is installed.
@@ -25,7 +27,7 @@ class TerminalSignals {
   TerminalSignals(const TerminalSignals&) = delete;
   TerminalSignals& operator=(const TerminalSignals&) = delete;
 
-  std::optional<std::string> install();
+  RuntimeResult install();
   // The previous handlers back; signals still in the pipe are dropped.
   void uninstall();
 

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <exception>
 
 #include "tui/terminal_restore.hpp"
@@ -80,11 +79,10 @@ TerminalSignals::~TerminalSignals() {
   uninstall();
 }
 
-std::optional<std::string> TerminalSignals::install() {
+RuntimeResult TerminalSignals::install() {
   if (installed_) return std::nullopt;
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
-    return std::string("не удалось создать канал сигналов: ") + std::strerror(errno);
+  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return systemError(Failure::signalChannel);
   readFd_ = fds[0];
   writeFd_ = fds[1];
   pipeWriteFd.store(writeFd_);

@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "tui/runtime_error.hpp"
+
 namespace plumo::tui {
 
 // A pipe whose read end becomes readable when notify() was called, so that a thread waiting
@@ -49,8 +51,8 @@ class WorkerResults {
     wake_.notify();
   }
 
-  // A job failed in a way no event can express; the loop ends with this text.
-  void fail(std::string error) {
+  // A job failed in a way no event can express; the loop ends with this error.
+  void fail(RuntimeError error) {
     {
       std::lock_guard lock(mutex_);
       if (closed_ || error_) return;
@@ -65,7 +67,7 @@ class WorkerResults {
     return std::exchange(events_, {});
   }
 
-  std::optional<std::string> error() {
+  RuntimeResult error() {
     std::lock_guard lock(mutex_);
     return error_;
   }
@@ -80,7 +82,7 @@ class WorkerResults {
   WakePipe wake_;
   std::mutex mutex_;
   std::deque<Event> events_;
-  std::optional<std::string> error_;
+  RuntimeResult error_;
   bool closed_ = false;
 };
 

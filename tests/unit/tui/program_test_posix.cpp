@@ -1,5 +1,3 @@
-#include "tui/program.hpp"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -20,6 +18,7 @@
 #include <variant>
 #include <vector>
 
+#include "tui/program.hpp"
 #include "tui/terminal.hpp"
 #include "tui/terminal_signals.hpp"
 
@@ -149,7 +148,7 @@ class ProgramTest : public ::testing::Test {
     start(app, options());
   }
 
-  std::optional<std::string> finish() {
+  RuntimeResult finish() {
     program_.join();
     return result_;
   }
@@ -202,7 +201,7 @@ class ProgramTest : public ::testing::Test {
   }
 
   std::thread program_;
-  std::optional<std::string> result_;
+  RuntimeResult result_;
   std::thread reader_;
   std::atomic<bool> stopReading_{false};
   mutable std::mutex outputMutex_;
@@ -404,9 +403,12 @@ TEST_F(ProgramTest, ClosedTerminalEndsRunWithAnError) {
   stopReader();
   ::close(master_);
   master_ = -1;
-  std::optional<std::string> result = finish();
+  RuntimeResult result = finish();
   ASSERT_TRUE(result.has_value());
-  EXPECT_FALSE(result->empty());
+  const Failure failure = result->failure;
+  EXPECT_TRUE(failure == Failure::terminalClosed || failure == Failure::inputEnded ||
+              failure == Failure::inputRead || failure == Failure::output)
+      << static_cast<int>(failure);
 }
 
 TEST_F(ProgramTest, TerminalThatIsNoTerminalIsAnError) {
@@ -430,7 +432,7 @@ TEST_F(ProgramTest, ExceptionFromUpdateRestoresAndBecomesTheError) {
   };
   start(app);
   type("x");
-  EXPECT_EQ(finish(), std::optional<std::string>("сломалось"));
+  EXPECT_EQ(finish(), (RuntimeError{Failure::loopThrew, "сломалось"}));
   expectCooked();
   EXPECT_TRUE(eventually([&] { return outputHas("\x1b[?1049l"); }));
 }
