@@ -47,9 +47,21 @@ std::string publicId(UserId id) {
 
 enum class PasswordCheck { wrong, current, recovery };
 
+// A failure always costs two hash checks, with or without a recovery password pending.
 PasswordCheck checkPassword(const std::string& password, const UserRecord& user) {
   if (passwordMatches(password, user.passwordHash)) return PasswordCheck::current;
+  if (user.pendingHash.empty()) {
+    passwordMatches(password, decoyHash());
+    return PasswordCheck::wrong;
+  }
   if (passwordMatches(password, user.pendingHash)) return PasswordCheck::recovery;
+  return PasswordCheck::wrong;
+}
+
+// An unknown login costs what a wrong password costs.
+PasswordCheck checkUnknown(const std::string& password) {
+  passwordMatches(password, decoyHash());
+  passwordMatches(password, decoyHash());
   return PasswordCheck::wrong;
 }
 
@@ -101,24 +113,52 @@ void ChatService::handleAuth(const ClientPtr& client, Message& msg) {
 
 void ChatService::handleLogin(const ClientPtr& client, Message& msg) {
   if (client->loggedIn()) return refuse(*client, "already_logged_in", "Вы уже вошли в аккаунт");
-  const auto user = store_.userByLogin(text::trimSpace(msg.Login));
-  serverLogf("[login] {} password length {}", text::quote(msg.Login), msg.Password.size());
-  if (!user) {
-    return send(*client, Message{.Type = "login_fail",
-                                 .Text = "Неверный логин или пароль",
-                                 .Code = "bad_credentials"});
-  }
+  const std::string login(text::trimSpace(msg.Login));
+  serverLogf("[login] {} password length {}", text::quote(login), msg.Password.size());
+  // Both the account and the address wait their turns: guesses spread over many connections
+  // or many accounts are slowed alike.
+  afterTurn(client, "address " + client->transport->peerAddress(),
+            [this, client, login, password = msg.Password] {
+              afterTurn(client, "account " + foldKey(login),
+                        [this, client, login, password] { checkLogin(client, login, password); });
+            });
+}
+
+void ChatService::afterTurn(const ClientPtr& client, const std::string& key,
+                            std::function<void()> check) {
+  const auto wait = guesses_.admit(key);
+  if (wait <= LoginThrottle::Clock::duration::zero()) return check();
+  client->transport->holdInput(true);
+  runtime_.after(std::chrono::ceil<std::chrono::milliseconds>(wait),
+                 [client, check = std::move(check)] {
+                   if (client->gone) return;
+                   client->transport->holdInput(false);
+                   check();
+                 });
+}
+
+void ChatService::checkLogin(const ClientPtr& client, const std::string& login,
+                             const std::string& password) {
+  if (client->gone) return;
+  const auto user = store_.userByLogin(login);
+  const std::string accountKey = "account " + foldKey(login);
+  const std::string addressKey = "address " + client->transport->peerAddress();
   offloadFor(
-      client, [password = msg.Password, user = *user] { return checkPassword(password, user); },
-      [this, client, user = *user](PasswordCheck check) {
-        if (check == PasswordCheck::wrong) {
+      client,
+      [password, user] { return user ? checkPassword(password, *user) : checkUnknown(password); },
+      [this, client, user, accountKey, addressKey](PasswordCheck check) {
+        if (check == PasswordCheck::wrong || !user) {
+          guesses_.failed(accountKey);
+          guesses_.failed(addressKey);
           return send(*client, Message{.Type = "login_fail",
                                        .Text = "Неверный логин или пароль",
                                        .Code = "bad_credentials"});
         }
+        guesses_.succeeded(accountKey);
+        guesses_.succeeded(addressKey);
         // The recovery password replaces the old one only once it has been used.
-        if (check == PasswordCheck::recovery) store_.setPasswordHash(user.id, user.pendingHash);
-        finishLogin(client, user);
+        if (check == PasswordCheck::recovery) store_.setPasswordHash(user->id, user->pendingHash);
+        finishLogin(client, *user);
       });
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -9,6 +11,7 @@
 
 #include "core/chat_store.hpp"
 #include "core/client.hpp"
+#include "core/login_throttle.hpp"
 #include "core/rate_limit.hpp"
 #include "core/runtime.hpp"
 #include "protocol/message.hpp"
@@ -55,6 +58,9 @@ class ChatService {
   // Accounts.
   void handleAuth(const ClientPtr& client, protocol::Message& msg);
   void handleLogin(const ClientPtr& client, protocol::Message& msg);
+  void checkLogin(const ClientPtr& client, const std::string& login, const std::string& password);
+  // Runs `check` once the guessing throttle lets an attempt on `key` through.
+  void afterTurn(const ClientPtr& client, const std::string& key, std::function<void()> check);
   void handleForgotPassword(const ClientPtr& client, protocol::Message& msg);
   void handleSetDisplay(const ClientPtr& client, protocol::Message& msg);
   void handleChangePassword(const ClientPtr& client, protocol::Message& msg);
@@ -73,6 +79,8 @@ class ChatService {
   void handleEditRoom(const ClientPtr& client, protocol::Message& msg);
   void handleDeleteRoom(const ClientPtr& client, protocol::Message& msg);
   void createRoom(const ClientPtr& client, const std::string& name, const std::string& hash);
+  void checkRoomPassword(const ClientPtr& client, const RoomRecord& room,
+                         const std::string& password, std::array<std::string, 2> throttleKeys);
   // Refuses a banned user, or anyone but the owner when the room is closed.
   bool refusedEntry(Client& client, const RoomRecord& room);
   void enterRoom(const ClientPtr& client, const RoomRecord& room);
@@ -139,6 +147,7 @@ class ChatService {
   std::unordered_map<UserId, ClientPtr> online_;
   std::unordered_map<RoomId, std::vector<ClientPtr>> present_;   // in order of entering
   std::unordered_map<std::string, TokenBucket> addressBuckets_;  // by kind and address
+  LoginThrottle guesses_;
 };
 
 // A batch of a room's messages as "history" or "history_before" carries it.

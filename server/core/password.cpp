@@ -34,6 +34,11 @@ bool passwordMatches(std::string_view password, std::string_view hash) {
   return !hash.empty() && store::bcryptMatches(sha256Hex(password), hash);
 }
 
+const std::string& decoyHash() {
+  static const std::string hash = hashPassword(randomPassword());
+  return hash;
+}
+
 std::string randomPassword() {
   // No 0/O, 1/l/I: the password is read from a file and typed by hand.
   constexpr std::string_view kAlphabet = "abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";

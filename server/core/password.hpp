@@ -13,6 +13,10 @@ std::string hashPassword(std::string_view password);
 // True when `hash` (from hashPassword) is the hash of `password`; false for an empty hash.
 bool passwordMatches(std::string_view password, std::string_view hash);
 
+// The hash of a password nobody knows: checked against when there is no real hash, so that a
+// failed login costs the same whether or not the account exists. Slow the first time.
+const std::string& decoyHash();
+
 // A new random password for account recovery: 12 characters that are easy to read and type.
 std::string randomPassword();
 

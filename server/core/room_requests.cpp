@@ -75,12 +75,26 @@ void ChatService::handleJoinRoom(const ClientPtr& client, Message& msg) {
     return refuse(*client, "wrong_password",
                   fmt::format("Комната \"{}\" защищена паролем", room->name));
   }
+  // Room passwords are guessed like account ones: slowed per user and room, and per address.
+  const std::string userKey = fmt::format("room {} user {}", room->id, client->userId);
+  const std::string addressKey = "room passwords " + client->transport->peerAddress();
+  afterTurn(client, addressKey,
+            [this, client, userKey, addressKey, room = *room, password = msg.Password] {
+              afterTurn(client, userKey, [this, client, userKey, addressKey, room, password] {
+                checkRoomPassword(client, room, password, {userKey, addressKey});
+              });
+            });
+}
+
+void ChatService::checkRoomPassword(const ClientPtr& client, const RoomRecord& room,
+                                    const std::string& password,
+                                    std::array<std::string, 2> throttleKeys) {
   offloadFor(
-      client,
-      [password = msg.Password, hash = room->passwordHash] {
-        return passwordMatches(password, hash);
-      },
-      [this, client, id = room->id, name = room->name](bool matches) {
+      client, [password, hash = room.passwordHash] { return passwordMatches(password, hash); },
+      [this, client, id = room.id, name = room.name, throttleKeys](bool matches) {
+        for (const std::string& key : throttleKeys) {
+          matches ? guesses_.succeeded(key) : guesses_.failed(key);
+        }
         if (!matches) return refuse(*client, "wrong_password", notices::wrongRoomPassword(name));
         // The room may have changed while the password was checked.
         const auto current = store_.roomById(id);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <openssl/ssl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -188,6 +189,12 @@ std::string RawTlsClient::readToEnd() {
   int got = 0;
   while ((got = SSL_read(tls_->ssl, buf, sizeof buf)) > 0) received.append(buf, got);
   return received;
+}
+
+bool RawTlsClient::hasInput() {
+  if (SSL_pending(tls_->ssl) > 0) return true;
+  pollfd fd{tls_->fd, POLLIN, 0};
+  return ::poll(&fd, 1, 0) > 0;
 }
 
 std::string RawTlsClient::readUntil(std::string_view needle) {

@@ -76,6 +76,8 @@ class RawTlsClient {
   std::string readToEnd();
   // What the server sends up to and including `needle` (or until a bounded wait ends).
   std::string readUntil(std::string_view needle);
+  // True when something from the server is waiting to be read now.
+  bool hasInput();
 
  private:
   struct Tls;
