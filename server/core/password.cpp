@@ -40,8 +40,9 @@ const std::string& decoyHash() {
 }
 
 std::string randomPassword() {
-  // No 0/O, 1/l/I: the password is read from a file and typed by hand.
-  constexpr std::string_view kAlphabet = "abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+  // The password is read from a file and typed by hand: no 0/O, 1/l/I, no 5/S, 2/Z. No f/F
+  // either: on the client's password prompt that key opens the password recovery.
+  constexpr std::string_view kAlphabet = "abcdeghijkmnpqrstuvwxyzABCDEGHJKLMNPQRTUVWXY346789";
   constexpr std::size_t kLength = 12;
   // Bytes past the last whole multiple of the alphabet's size are drawn again, so that every
   // character is equally likely.

@@ -356,7 +356,9 @@ class Model {
   void handlePing();
   void handleError(const protocol::Message& msg);
   Cmd handleLoginOk(const protocol::Message& msg);
-  void updateProfileAfterLogin(const protocol::Message& msg, bool hasLocalProfile);
+  // Why the password of a new profile could not be kept, when it could not.
+  std::optional<std::string> updateProfileAfterLogin(const protocol::Message& msg,
+                                                     bool hasLocalProfile);
   void rememberServerRooms(const protocol::Message& msg);
   void handleLoginFail(const protocol::Message& msg);
   void handleRegisterFail(const protocol::Message& msg);

@@ -76,7 +76,14 @@ std::optional<Error> ProfileStore::saveProfile(const LocalProfile& profile) cons
   // Until the credential store has accepted the change, an old plain password stays in the file.
   const std::string unmoved = credentialError ? unmovedPasswordIn(path) : std::string();
   if (auto err = replaceFile(path, encodeProfile(profile, unmoved))) return err;
+  if (credentialError) credentialError->passwordOnly = true;
   return credentialError;
+}
+
+bool ProfileStore::savedPasswordUnknown(std::string_view login) const {
+  const CredentialKey key = passwordKey(login);
+  std::lock_guard lock(mutex_);
+  return passwordsNotRead_.contains(key.login);
 }
 
 std::optional<Error> ProfileStore::updateSavedPassword(const LocalProfile& profile) const {
@@ -89,6 +96,9 @@ std::optional<Error> ProfileStore::updateSavedPassword(const LocalProfile& profi
   auto err = credentials_->write(key, profile.PasswordPlain);
   if (err) {
     logf("[store] пароль профиля не сохранён: {}", err->text);
+    // Whatever the store holds for this login is unknown now, so a later save of an empty
+    // password must not remove it.
+    passwordsNotRead_.insert(key.login);
   } else {
     passwordsNotRead_.erase(key.login);
   }

@@ -40,7 +40,12 @@ class ProfileStore {
   // credential store, or from an old file's "passwordPlain" while the store has no entry.
   std::optional<LocalProfile> loadProfile(std::string_view login) const;
   // Writes the whole file and stores (or, for an empty password, removes) the saved password.
+  // When only the credential store fails, the file is written all the same and the error is
+  // marked `passwordOnly`.
   std::optional<Error> saveProfile(const LocalProfile& profile) const;
+  // True when the saved password of `login` could not be read or written the last time because
+  // the credential store did not answer: it is unknown, not absent.
+  bool savedPasswordUnknown(std::string_view login) const;
   // Logins of the profile files, as spelled in the file names, in ascending byte order.
   std::vector<std::string> ListProfiles() const;
   // Deletes every profile and history file with the passwords that belong to them.
@@ -53,8 +58,8 @@ class ProfileStore {
 
   std::string customProfileDir_;
   std::shared_ptr<CredentialStore> credentials_;
-  // Lower-case logins whose saved password could not be read because the credential store did
-  // not answer: their empty password means "unknown", so saving leaves the entry alone.
+  // Lower-case logins whose saved password could not be read or written because the credential
+  // store did not answer: their empty password means "unknown", so saving leaves the entry alone.
   mutable std::mutex mutex_;
   mutable std::set<std::string> passwordsNotRead_;
 };

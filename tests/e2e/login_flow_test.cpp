@@ -169,10 +169,14 @@ TEST_F(LoginFlow, WrongSavedPasswordAsksAgainAndRecoveryMailsANewOne) {
   const std::string mailed = match[1];
   EXPECT_NE(outbox.find(std::string(kLogin)), std::string::npos) << outbox;
 
+  // The mailed password is typed by hand: it holds no letter of the recovery key, which
+  // would open the recovery screen again.
+  EXPECT_EQ(mailed.find_first_of("fF"), std::string::npos) << mailed;
+  EXPECT_EQ(mailed.find("а"), std::string::npos) << mailed;
+  EXPECT_EQ(mailed.find("А"), std::string::npos) << mailed;
   s->press("x");
   ASSERT_TRUE(s->waitForText("Пароль не сохранён")) << s->screenText();
-  // The mailed password may hold an "f", which typed would open the recovery screen.
-  s->paste(mailed);
+  s->type(mailed);
   s->press("enter");
   ASSERT_TRUE(waitForChat(*s)) << s->screenText();
   leaveChat(*s);

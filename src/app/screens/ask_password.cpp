@@ -1,5 +1,6 @@
 #include "app/input_field.hpp"
 #include "app/model.hpp"
+#include "app/password_notices.hpp"
 #include "app/text_field.hpp"
 #include "app/theme.hpp"
 #include "platform/clipboard.hpp"
@@ -16,7 +17,8 @@ namespace {
 
 constexpr int kPasswordFieldWidth = 30;
 
-// The recovery key is the same key in both layouts: Latin f and Cyrillic а, either case.
+// The recovery key is the same key in both layouts: Latin f and Cyrillic а, either case. It is
+// a command only before anything is typed, so that a password holding these letters can be typed.
 bool isRecoveryKey(std::string_view name) {
   return name == "f" || name == "F" || name == "а" || name == "А";
 }
@@ -29,7 +31,7 @@ std::string Model::readClipboard() const {
 
 Cmd Model::handleAskPassKey(const tui::KeyEvent& key) {
   const std::string& k = key.name;
-  if (isRecoveryKey(k)) {
+  if (askPass.empty() && isRecoveryKey(k)) {
     scr = screenForgotPassword;
     forgotEmail.clear();
     forgotCursor = 0;
@@ -68,8 +70,10 @@ std::string Model::viewAskPassword() const {
   if (name.empty()) name = "гость";
 
   std::string body = styleTitle.render("Привет, " + name + "!");
-  body +=
-      "\n\n" + styleHelp.render("Пароль не сохранён. Введите его для входа (он не сохранится).");
+  const bool unread = services_.profiles && services_.profiles->savedPasswordUnknown(askLogin);
+  body += "\n\n" + styleHelp.render(unread ? kPasswordUnreadPrompt
+                                           : "Пароль не сохранён. Введите его для входа (он не "
+                                             "сохранится).");
   body += "\n\n" + renderInputField({.label = "Пароль",
                                      .value = askPass,
                                      .cursor = static_cast<int64_t>(text::codePointCount(askPass)),

@@ -4,6 +4,7 @@
 
 #include "app/input_limits.hpp"
 #include "app/model.hpp"
+#include "app/password_notices.hpp"
 #include "app/requests.hpp"
 #include "protocol/limits.hpp"
 #include "store/bcrypt.hpp"
@@ -84,12 +85,18 @@ Cmd Model::saveSettings() {
     updated.PasswordHash = profile->PasswordHash;
   }
   if (text::equalFold(profile->Login, form.login)) updated.ID = profile->ID;
+  std::optional<store::Error> passwordNotKept;
   if (services_.profiles) {
-    if (std::optional<store::Error> error = services_.profiles->saveProfile(updated)) {
+    std::optional<store::Error> error = services_.profiles->saveProfile(updated);
+    if (error && !error->passwordOnly) {
       errMsg = "Не удалось сохранить профиль: " + error->text;
       return Cmd();
     }
+    passwordNotKept = std::move(error);
   }
+  // The profile in memory holds the password the store holds, so that "Войти" asks for one
+  // that was not kept.
+  if (passwordNotKept) updated.PasswordPlain.clear();
   profile = std::move(updated);
   hasProfile = true;
   rebuildMenu();
@@ -105,6 +112,7 @@ Cmd Model::saveSettings() {
   }
   backToMenuFromSettings();
   statusMsg = "Настройки сохранены";
+  if (passwordNotKept) statusMsg += "\n" + passwordNotKeptText(*passwordNotKept);
   return Cmd();
 }
 

@@ -1,7 +1,10 @@
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "app/chat/message_text.hpp"
 #include "app/model.hpp"
+#include "app/password_notices.hpp"
 #include "app/requests.hpp"
 #include "app/theme.hpp"
 #include "platform/log.hpp"
@@ -113,7 +116,7 @@ Cmd Model::handleLoginOk(const protocol::Message& msg) {
   if (!hasLocalProfile && localName.empty() && !text::equalFold(serverName, msg.Login)) {
     fields[fieldDisplay] = serverName;
   }
-  updateProfileAfterLogin(msg, hasLocalProfile);
+  const std::optional<std::string> passwordNotKept = updateProfileAfterLogin(msg, hasLocalProfile);
 
   if (hasLocalProfile || !localName.empty()) {
     if (serverName != localName) {
@@ -130,6 +133,11 @@ Cmd Model::handleLoginOk(const protocol::Message& msg) {
   askPass.clear();
   askErr.clear();
   addLineForceBottom(styleSystem.render(fmt::format("Привет, {}!", display)), 0);
+  if (passwordNotKept) {
+    addLineForceBottom(wrapText(styleError.render("[!] " + *passwordNotKept),
+                                std::max(20, msgViewport.width() - 2)),
+                       0);
+  }
   reconnecting = false;
   statusMsg.clear();
 
@@ -142,7 +150,8 @@ Cmd Model::handleLoginOk(const protocol::Message& msg) {
   return Cmd();
 }
 
-void Model::updateProfileAfterLogin(const protocol::Message& msg, bool hasLocalProfile) {
+std::optional<std::string> Model::updateProfileAfterLogin(const protocol::Message& msg,
+                                                          bool hasLocalProfile) {
   if (hasLocalProfile) {
     profile->ID = msg.ID;
     profile->DisplayName = fields[fieldDisplay];
@@ -161,8 +170,14 @@ void Model::updateProfileAfterLogin(const protocol::Message& msg, bool hasLocalP
   }
   fields[fieldPassword] = reconnectPass;
   hasProfile = true;
-  if (services_.profiles) services_.profiles->saveProfile(*profile);
   rebuildMenu();
+  const std::optional<store::Error> error =
+      services_.profiles ? services_.profiles->saveProfile(*profile) : std::nullopt;
+  if (!error || !error->passwordOnly) return std::nullopt;
+  // Only a new profile stores a password here, so the user hears of it once, at registration
+  // or at the first login on this computer; later starts ask for it and say why.
+  profile->PasswordPlain.clear();
+  return passwordNotKeptText(*error);
 }
 
 void Model::rememberServerRooms(const protocol::Message& msg) {

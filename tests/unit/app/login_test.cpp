@@ -30,6 +30,17 @@ TEST_F(LoginTest, SavedPasswordLogsInWithTheFormsLoginWithoutAsking) {
   EXPECT_NE(cmd.as<Cmd::Run>(), nullptr);  // the wait for the answer
 }
 
+// An old "already online" line on screen would read as the answer to the new attempt.
+TEST_F(LoginTest, ALoginClearsTheListOnScreen) {
+  start();
+  model->doLogin("bob", "pw", "h:1");
+  model->addLine("[!] Этот пользователь уже в сети", 0);
+  ASSERT_NE(screen().find("уже в сети"), std::string::npos);
+  model->doLogin("bob", "pw", "h:1");
+  EXPECT_TRUE(model->messages.empty());
+  EXPECT_EQ(screen().find("уже в сети"), std::string::npos) << screen();
+}
+
 TEST_F(LoginTest, AutomaticLoginWithoutLoginOrServerOrPassword) {
   struct Case {
     std::string login, server;
@@ -75,20 +86,24 @@ TEST_F(LoginTest, PromptKeysRecoveryEscapeAndPaste) {
   start();
   model->scr = screenAskPassword;
   model->askLogin = "bob";
-  typeText("ab");
-  press("а");  // the recovery key in the Russian layout
+  press("а");  // the recovery key in the Russian layout, on an empty field
   EXPECT_EQ(model->scr, screenForgotPassword);
-  EXPECT_TRUE(model->askPass.empty());
   press("esc");
   EXPECT_EQ(model->scr, screenAskPassword);
 
+  // Once something is typed, the recovery letters are part of the password.
+  typeText("x");
+  for (const char* letter : {"f", "F", "а", "А"}) press(letter);
+  EXPECT_EQ(model->scr, screenAskPassword);
   clipboard->text = "fF";
   press("ctrl+v");
   model->Update(paste("аf"));
-  typeText("x");
   press("backspace");
   typeText("y");
-  EXPECT_EQ(model->askPass, "fFаfy");
+  EXPECT_EQ(model->askPass, "xfFаАfFаy");
+
+  for (std::size_t i = 0; i < 9; ++i) press("backspace");
+  ASSERT_TRUE(model->askPass.empty());
   press("F");
   EXPECT_EQ(model->scr, screenForgotPassword);
   press("esc");

@@ -104,6 +104,7 @@ TEST(ProfileListing, MissingFolderListsNothing) {
   auto err = store.saveProfile(profileOf("a"));
   ASSERT_TRUE(err);
   EXPECT_NE(err->text.find("не удалось создать папку"), std::string::npos) << err->text;
+  EXPECT_FALSE(err->passwordOnly);
 }
 
 TEST_F(ProfileStoreTest, ReadingMatchesKeysIgnoringCaseAndSkipsWhatDoesNotFit) {
@@ -170,9 +171,11 @@ TEST_F(ProfileStoreTest, UnreachableCredentialStoreNeverLosesTheOldPassword) {
   EXPECT_EQ(p->PasswordPlain, "old");
   p->DisplayName = "Боб";
   p->PasswordPlain = "new";
+  EXPECT_TRUE(store.savedPasswordUnknown("BOB"));
   auto err = store.saveProfile(*p);
   ASSERT_TRUE(err);
   EXPECT_EQ(err->text, kCredentialStoreUnavailable);
+  EXPECT_TRUE(err->passwordOnly);
 
   const std::string text = readText(file("profile_bob.json"));
   EXPECT_NE(text.find("\"displayName\": \"Боб\""), std::string::npos) << text;
@@ -192,6 +195,7 @@ TEST_F(ProfileStoreTest, PasswordThatCouldNotBeReadSurvivesTheNextSave) {
   ASSERT_TRUE(p);
   EXPECT_EQ(p->PasswordPlain, "");
 
+  EXPECT_TRUE(store.savedPasswordUnknown("bob"));
   credentials->setReachable(true);
   p->DisplayName = "Боб";
   ASSERT_EQ(store.saveProfile(*p), std::nullopt);
