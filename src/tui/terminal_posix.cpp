@@ -18,6 +18,9 @@ constexpr std::string_view kPasteOn = "\x1b[?2004h";
 constexpr std::string_view kPasteOff = "\x1b[?2004l";
 constexpr std::string_view kCursorHide = "\x1b[?25l";
 constexpr std::string_view kCursorShow = "\x1b[?25h";
+// Erased before it is left: a terminal without an alternate screen (screen, tmux with
+// alternate-screen off) would otherwise keep the last frame above the shell's next lines.
+constexpr std::string_view kEraseScreen = "\x1b[H\x1b[2J";
 // The kitty query is followed by a device-attributes query that every terminal answers, so
 // the decoder knows when no kitty answer is coming.
 constexpr std::string_view kKittyQuery = "\x1b[?u\x1b[c";
@@ -114,7 +117,10 @@ std::string Terminal::restoreSequence() const {
   if (kitty_) out += kKittyPop;
   out += kPasteOff;
   out += kCursorShow;
-  if (altScreen_) out += kAltScreenOff;
+  if (altScreen_) {
+    out += kEraseScreen;
+    out += kAltScreenOff;
+  }
   return out;
 }
 

@@ -23,9 +23,9 @@ bool isPasteKey(std::string_view name) {
 
 // Keys that move or confirm rather than edit: they send no typing notice.
 bool isNonEditingKey(std::string_view name) {
-  static constexpr std::string_view keys[] = {"enter", "up",  "down",      "left",      "right",
-                                              "esc",   "tab", "shift+tab", "pgup",      "pgdown",
-                                              "home",  "end", "ctrl+j",    "ctrl+enter"};
+  static constexpr std::string_view keys[] = {
+      "enter", "up",     "down", "left", "right",  "esc",        "tab",       "shift+tab",
+      "pgup",  "pgdown", "home", "end",  "ctrl+j", "ctrl+enter", "ctrl+home", "ctrl+end"};
   return std::find(std::begin(keys), std::end(keys), name) != std::end(keys);
 }
 
@@ -65,9 +65,12 @@ Cmd Model::handleChatKey(const tui::KeyEvent& key) {
     if (k == "pgup") checkHistoryPaging();
     return Cmd();
   }
-  // The help window promises these jump to the start and the end of the history.
-  if (k == "home" || k == "end") {
-    k == "home" ? msgViewport.gotoTop(messages) : msgViewport.gotoBottom();
+  // The help window promises these jump to the start and the end of the history; in the input
+  // plain Home and End move the cursor, as in any line editor, and Ctrl jumps the history.
+  const bool jumpsHistory =
+      k == "ctrl+home" || k == "ctrl+end" || ((k == "home" || k == "end") && focus != focusInput);
+  if (jumpsHistory) {
+    k.ends_with("home") ? msgViewport.gotoTop(messages) : msgViewport.gotoBottom();
     return Cmd();
   }
   if (k == "ctrl+j" || k == "ctrl+enter") {

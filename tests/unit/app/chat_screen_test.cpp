@@ -123,6 +123,24 @@ TEST_F(ChatScreenTest, TypingNoticesOnlyForEditingKeys) {
   EXPECT_EQ(model.input.value(), "a\nb");
 }
 
+TEST_F(ChatScreenTest, HomeAndEndMoveTheInputCursorNotTheList) {
+  enterRoom("Chess");
+  for (int i = 0; i < 30; ++i) model.addLine("l" + std::to_string(i), 100 + i);
+  model.focus = focusInput;
+  model.input.focus();
+  typeText("abc def");
+  conn->sent.clear();
+  press("home");
+  press("end");
+  EXPECT_TRUE(conn->sent.empty()) << "moving the cursor is no typing";
+  press("home");
+  typeText("X");
+  press("end");
+  typeText("Y");
+  EXPECT_EQ(model.input.value(), "Xabc defY");
+  EXPECT_TRUE(model.msgViewport.atBottom());
+}
+
 TEST_F(ChatScreenTest, PasteAndLineBreaks) {
   model = Model(
       Services{[this] { return now; }, std::make_shared<FixedClipboard>("pasted\r\n"), nullptr});
@@ -309,11 +327,18 @@ TEST_F(ChatScreenTest, ScrollingKeysAndHistoryPaging) {
   for (int i = 0; i < 30; ++i) model.addLine("l" + std::to_string(i), 100 + i);
   model.hasMoreHistory = true;
   model.focus = focusInput;
+  press("ctrl+home");
+  EXPECT_TRUE(model.msgViewport.atTop(model.messages));
+  EXPECT_TRUE(conn->sent.empty()) << "ctrl+home requests nothing and sends no typing notice";
+  press("ctrl+end");
+  EXPECT_TRUE(model.msgViewport.atBottom());
+  model.focus = focusFooter;
   press("home");
   EXPECT_TRUE(model.msgViewport.atTop(model.messages));
-  EXPECT_TRUE(conn->sent.empty()) << "home requests nothing and sends no typing notice";
   press("end");
   EXPECT_TRUE(model.msgViewport.atBottom());
+  EXPECT_TRUE(conn->sent.empty());
+  model.focus = focusInput;
   for (int i = 0; i < 3; ++i) press("pgup");
   EXPECT_EQ(sentTypes(), std::vector<std::string>{"history_request"});
   EXPECT_EQ(conn->sent[0].BeforeID, 100);

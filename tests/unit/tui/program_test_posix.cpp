@@ -482,7 +482,8 @@ TEST_P(ProgramSuspend, StopsWithTheTerminalRestoredAndTakesItBackOnContinue) {
         ASSERT_EQ(::waitpid(pid, &stopped, WUNTRACED), pid);
         EXPECT_TRUE(WIFSTOPPED(stopped));
         expectCooked();
-        ASSERT_TRUE(eventually([&] { return outputHas("\x1b[?1049l"); }));
+        // The frame is erased before the alternate screen is left, for terminals without one.
+        ASSERT_TRUE(eventually([&] { return outputHas("\x1b[H\x1b[2J\x1b[?1049l"); }));
         std::size_t before = output().size();
         ::kill(pid, SIGCONT);
         ASSERT_TRUE(eventually([&] {
