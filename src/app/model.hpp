@@ -160,6 +160,9 @@ class Model {
   std::string reconnectRoom;
   int64_t reconnectMsgIdx = 0;
   int64_t reconnectSec = 0;
+  // The login under way was sent by the reconnection: its answer leaves the focus and the
+  // input as the user had them.
+  bool reloginAfterLoss = false;
 
   // Dialogs: the error line of whichever is open, and the state of each (dialogs/).
   std::string modalErr;

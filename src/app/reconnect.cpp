@@ -53,6 +53,7 @@ Cmd Model::tryReconnect() {
   conn = std::move(dialed.conn);
   leaving = false;
   sendIgnoringFailure(conn, loginRequest(login, reconnectPass));
+  reloginAfterLoss = true;
   reconnecting = false;
   reconnectMsgIdx = 0;
   reconnectSec = 0;

@@ -41,6 +41,31 @@ class ChatFlow : public ServerScenario {
   }
 };
 
+// A new room has no history: its list starts empty rather than showing the room before.
+TEST_F(ChatFlow, ARoomCreatedAfterAnotherStartsWithAnEmptyList) {
+  auto alice = registered("alice", "Алиса");
+  ASSERT_TRUE(alice);
+  auto create = [&](std::string_view room) {
+    alice->press("enter");
+    ASSERT_TRUE(alice->waitForText("Создать комнату")) << alice->screenText();
+    alice->type(room);
+    alice->press("enter");
+    ASSERT_TRUE(
+        alice->waitForText("вы вошли в комнату \"" + std::string(room) + "\"", kServerTimeout))
+        << alice->screenText();
+  };
+  alice->press("right");
+  alice->press("right");  // footer: "Добавить комнату"
+  ASSERT_NO_FATAL_FAILURE(create("first"));
+  alice->press("tab");  // footer -> input
+  send(*alice, "said in first");
+  ASSERT_TRUE(alice->waitForText("вы: said in first", kServerTimeout)) << alice->screenText();
+  alice->press("shift+tab");  // input -> footer, still on "Добавить комнату"
+  ASSERT_NO_FATAL_FAILURE(create("second"));
+  EXPECT_FALSE(alice->find("said in first")) << alice->screenText();
+  EXPECT_FALSE(alice->find("вы вошли в комнату \"first\"")) << alice->screenText();
+}
+
 TEST_F(ChatFlow, TwoUsersInAProtectedRoom) {
   auto alice = registered("alice", "Алиса");
   ASSERT_TRUE(alice);

@@ -70,14 +70,17 @@ TEST_F(ServerCrash, ClientReturnsToTheProtectedRoomAndSendsWhatWasTypedMeanwhile
   ASSERT_TRUE(s->waitFor([&] { return backInRoom(*s); }, kServerTimeout)) << s->screenText();
   EXPECT_TRUE(s->find("typed while down")) << "the input kept its text\n" << s->screenText();
 
-  s->press("tab");  // the login put the focus on the footer
+  // The focus stayed in the input: what is typed now joins the text, and Enter sends it.
+  s->type(" and after");
+  ASSERT_TRUE(s->waitForText("typed while down and after")) << s->screenText();
   s->press("enter");
-  ASSERT_TRUE(s->waitForText("вы: typed while down", kServerTimeout)) << s->screenText();
+  ASSERT_TRUE(s->waitForText("вы: typed while down and after", kServerTimeout)) << s->screenText();
+  EXPECT_FALSE(s->find("Поиск комнаты")) << "Enter opened the room browser\n" << s->screenText();
   // The server has it in the room's history, as another member entering the room sees.
   RoomMember bob = joinedMember(server_->address(), "bob", "vault", "pw1234");
   ASSERT_TRUE(bob.history);
   EXPECT_EQ(texts(*bob.history),
-            (std::vector<std::string>{"before the crash", "typed while down"}));
+            (std::vector<std::string>{"before the crash", "typed while down and after"}));
   net::Close(bob.conn);
 }
 
@@ -130,7 +133,6 @@ TEST_F(ServerCrash, ServerDownForSeveralAttemptsKeepsOneCountdownLineAndTheKeybo
   server_ = restartServer(root_.path, port);
   ASSERT_NE(server_->port(), 0) << server_->log();
   ASSERT_TRUE(s->waitFor([&] { return backInRoom(*s); }, kReconnectTimeout)) << s->screenText();
-  s->press("tab");
   s->press("enter");
   EXPECT_TRUE(s->waitForText("вы: " + typed, kServerTimeout)) << s->screenText();
 }

@@ -73,8 +73,8 @@ TEST(RestartCycles, ClientEndsInTheRoomEveryTimeWithoutGrowing) {
         },
         kReconnectTimeout))
         << s->screenText();
-    // The server takes a message from it in the room: it is a member there again.
-    s->press("tab");
+    // The server takes a message from it in the room: it is a member there again. The focus
+    // stayed in the input through the reconnection.
     sendLine(*s, numbered(cycle));
     ASSERT_TRUE(s->waitForText("вы: " + numbered(cycle), kServerTimeout)) << s->screenText();
     if (cycle == 1) before = usageOf(s->pid());

@@ -104,6 +104,7 @@ Cmd Model::openSession(std::shared_ptr<Connection> opened, std::string loginName
     history = std::make_shared<store::History>(store::loadHistory(*services_.profiles, login));
   }
   leaving = false;
+  reloginAfterLoss = false;
   clearMessages();
   sendIgnoringFailure(conn, request);
   statusMsg = "Подключение...";

@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "app/chat/message_text.hpp"
 #include "app/model.hpp"
@@ -127,9 +128,12 @@ Cmd Model::handleLoginOk(const protocol::Message& msg) {
 
   scr = screenChat;
   md = modeNone;
-  focus = focusFooter;
-  footerIdx = btnJoinRoom;
-  input.blur();
+  // After a lost connection the user may be typing: the focus and the input stay as they were.
+  if (!std::exchange(reloginAfterLoss, false)) {
+    focus = focusFooter;
+    footerIdx = btnJoinRoom;
+    input.blur();
+  }
   askPass.clear();
   askErr.clear();
   addLineForceBottom(styleSystem.render(fmt::format("Привет, {}!", display)), 0);
@@ -196,6 +200,7 @@ void Model::rememberServerRooms(const protocol::Message& msg) {
 void Model::handleLoginFail(const protocol::Message& msg) {
   logf("[login_fail] code={} text={}", text::quote(msg.Code), text::quote(msg.Text));
   errMsg = std::string(kLoginFailText);
+  reloginAfterLoss = false;
   // The attempt is over: "Подключение..." would otherwise greet the user on the menu.
   statusMsg.clear();
   dropConnection();

@@ -23,6 +23,9 @@ Cmd Model::handleServer(const protocol::Message& msg) {
       {"system",
        [](Model& m, const Message& msg) {
          logf("[client] system: {}", text::quote(msg.Text));
+         // Entering a room starts its list afresh: a room without history would otherwise
+         // show the lines of the room before under its title.
+         if (msg.Text.find("вы вошли в комнату") != std::string::npos) m.clearMessages();
          m.appendSystemLine(msg.Text);
          m.handleAccountNotices(msg.Text);
          m.onRoomSystemNotice(msg);

@@ -53,6 +53,35 @@ TEST_F(ReconnectTest, CountdownKeepsOneLineAndRetriesEveryTenTicksWhileTheServer
   EXPECT_EQ(sinceLoss(), (std::vector<std::string>{std::string(kLossLine), countdown(5)}));
 }
 
+// The user goes on typing through a reconnection: the text and the focus stay in the input,
+// and Enter sends instead of opening the room browser.
+TEST_F(ReconnectTest, TheNewLoginKeepsTheFocusAndTheInput) {
+  loseConnection();
+  model->focus = focusInput;
+  model->input.focus();
+  typeText("hel");
+  ticks(10);
+  typeText("lo");
+  fromServer(loginOk("bob", "Боб"));
+  typeText("!");
+  EXPECT_EQ(model->focus, focusInput);
+  EXPECT_EQ(model->input.value(), "hello!");
+  protocol::Message entered = message("system");
+  entered.Text = "вы вошли в комнату \"Кухня\"";
+  entered.Room = "Кухня";
+  fromServer(entered);
+  press("enter");
+  EXPECT_EQ(model->md, modeNone);
+  auto sent = sentOfType(*lastConn(), "room_msg");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].Text, "hello!");
+
+  // A login of the user's own still starts on the footer.
+  model->doLogin("bob", "pw1234", "h:1");
+  fromServer(loginOk("bob", "Боб"));
+  EXPECT_EQ(model->focus, focusFooter);
+}
+
 TEST_F(ReconnectTest, SuccessfulAttemptLogsInAgainAndRejoinsTheRoomWithItsPassword) {
   loseConnection();
   model->history->RememberRoom("Кухня", "k-pass", true);

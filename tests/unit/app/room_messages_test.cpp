@@ -259,6 +259,25 @@ TEST_F(RoomMessagesTest, SystemNoticesAboutRooms) {
   EXPECT_TRUE(model.roomBrowser.roomBrowserErr.empty());
 }
 
+// A room without history (just created) must not show the lines of the room before it.
+TEST_F(RoomMessagesTest, EnteringARoomStartsItsListAfresh) {
+  enterRoom("Chess");
+  model.addLine("a line of Chess", 7);
+  serve(system("комната \"New\" создана"));
+  serve(system("вы вошли в комнату \"New\""));
+  protocol::Message h = message("history");
+  h.Room = "New";
+  serve(h);
+  EXPECT_EQ(model.currentRoom, "New");
+  ASSERT_EQ(plainMessages().size(), 1u);
+  EXPECT_NE(plainMessages()[0].find("вы вошли в комнату \"New\""), std::string::npos);
+  EXPECT_EQ(model.msgIDs, std::vector<int64_t>{0});
+  EXPECT_EQ(screen().find("a line of Chess"), std::string::npos);
+
+  serve(system("вы уже в комнате \"New\""));  // staying in it keeps the list
+  EXPECT_EQ(model.messages.size(), 2u);
+}
+
 // A confirmed creation ends the pending creation, so a later error about another room is
 // handled on its own code instead of being swallowed.
 TEST_F(RoomMessagesTest, ConfirmedCreationNoLongerDropsLaterJoins) {
