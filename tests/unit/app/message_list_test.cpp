@@ -76,7 +76,7 @@ class MessageListTest : public ChatTest {
   // Every display line of the list, read page by page through the pane from the top.
   std::vector<std::string> readWholeList() {
     std::vector<std::string> out;
-    press("home");
+    press("ctrl+home");  // Home alone moves the input's cursor
     for (int page = 0; page < 1000; ++page) {
       const std::vector<std::string> rows = shown();
       const bool last = model.msgViewport.atBottom();
