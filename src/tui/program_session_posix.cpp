@@ -1,5 +1,3 @@
-#include "tui/program_session.hpp"
-
 #include <poll.h>
 #include <unistd.h>
 
@@ -8,6 +6,8 @@
 #include <climits>
 #include <csignal>
 #include <utility>
+
+#include "tui/program_session.hpp"
 
 namespace plumo::tui {
 

@@ -1,11 +1,10 @@
-#include "tui/terminal.hpp"
-
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "tui/terminal.hpp"
 #include "tui/terminal_restore.hpp"
 
 namespace plumo::tui {

@@ -1,11 +1,11 @@
-#include "tui/terminal_restore.hpp"
-
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+
+#include "tui/terminal_restore.hpp"
 
 namespace plumo::tui::restore {
 

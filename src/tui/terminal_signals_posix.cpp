@@ -1,5 +1,3 @@
-#include "tui/terminal_signals.hpp"
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -10,6 +8,7 @@
 #include <exception>
 
 #include "tui/terminal_restore.hpp"
+#include "tui/terminal_signals.hpp"
 
 namespace plumo::tui {
 

@@ -1,7 +1,7 @@
-#include "tui/worker_results.hpp"
-
 #include <fcntl.h>
 #include <unistd.h>
+
+#include "tui/worker_results.hpp"
 
 namespace plumo::tui {
 
