@@ -26,7 +26,9 @@ constexpr std::string_view kRoomPassword = "pw1234";
 
 class ChatFlow : public ServerScenario {
  protected:
-  ChatFlow() : ServerScenario("plumo-chat") {}
+  // The history below fills the room with more messages at once than the server lets one user
+  // send in a burst by default.
+  ChatFlow() : ServerScenario("plumo-chat", {"-msg-rate", "100"}) {}
 
   static void send(Session& s, std::string_view text) {
     s.type(text);

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "plumo_session.hpp"
 #include "server_process.hpp"
@@ -84,13 +86,15 @@ inline std::unique_ptr<Session> registeredClient(const std::filesystem::path& pr
 // One plumo-server for the test, with the clients' profile folders beside its data.
 class ServerScenario : public ::testing::Test {
  protected:
-  explicit ServerScenario(std::string_view prefix) : root_(prefix) {}
+  // `serverFlags` go to plumo-server after its address, folder and certificate.
+  explicit ServerScenario(std::string_view prefix, std::vector<std::string> serverFlags = {})
+      : root_(prefix), serverFlags_(std::move(serverFlags)) {}
 
   void SetUp() override {
     ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr)
         << "needs a session bus with a keyring: run it through with_keyring.sh";
     ASSERT_FALSE(root_.path.empty());
-    server_ = std::make_unique<ServerProcess>(root_.path);
+    server_ = std::make_unique<ServerProcess>(root_.path, 0, serverFlags_);
     ASSERT_NE(server_->port(), 0) << server_->log();
   }
 
@@ -101,6 +105,7 @@ class ServerScenario : public ::testing::Test {
   }
 
   TempDir root_;
+  std::vector<std::string> serverFlags_;
   std::unique_ptr<ServerProcess> server_;
 };
 

@@ -143,9 +143,7 @@ TEST_F(WindowSizes, ALongMessageIsReadWholeAfterResizes) {
       << reader->screenText();
 }
 
-// Off until its room creation and joining are paced for plumo-server's new per-user rates: the
-// join after a create within the rate window is refused and the scenario times out.
-TEST_F(WindowSizes, DISABLED_BelowTheSmallestSizeANoticeAndNothingLost) {
+TEST_F(WindowSizes, BelowTheSmallestSizeANoticeAndNothingLost) {
   auto reader = registered("nina", "Нина", kDefaultTerminal);
   ASSERT_TRUE(reader);
   createRoom(*reader, "small");
