@@ -68,7 +68,7 @@ BENCHMARK(BM_ReceiveAndDraw)
 // PageDown from the top, then PageUp back to it, one page and one frame per iteration.
 void BM_ScrollPageAtTop(benchmark::State& state) {
   ChatScreen chat(state.range(0));
-  chat.model.Update(key("home"));
+  chat.model.Update(key("ctrl+home"));
   for (auto _ : state) {
     const bool atTop = chat.model.msgViewport.atTop(chat.model.messages);
     chat.model.Update(key(atTop ? "pgdown" : "pgup"));
@@ -81,13 +81,13 @@ void BM_ScrollPageAtTop(benchmark::State& state) {
 }
 BENCHMARK(BM_ScrollPageAtTop)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-// The window switched between two sizes, each followed by its frame: every entry is wrapped
-// anew for the new width. Once at the bottom, once scrolled up into the middle of the list.
+// The window switched between two sizes, each followed by its frame: every entry drawn is
+// wrapped anew for the new width. Once at the bottom, once scrolled up into the middle of the list.
 // The target: at most 100 ms with 100,000 entries.
 void BM_ResizeAndDraw(benchmark::State& state) {
   ChatScreen chat(state.range(0));
   if (state.range(1) != 0) {
-    chat.model.Update(key("home"));
+    chat.model.Update(key("ctrl+home"));
     for (int i = 0; i < 20; ++i) chat.model.Update(key("pgdown"));
   }
   bool wide = false;
