@@ -2,17 +2,11 @@
 // the room browser by the other, room and direct messages, the typing mark, paging back
 // through older history, and a peer's terminal control sequences that must never reach the
 // screen. Runs inside a private session bus with a throwaway keyring (see CMakeLists.txt).
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <regex>
-#include <thread>
 
+#include "fault_client.hpp"
 #include "plumo_session.hpp"
 #include "registered_client.hpp"
 #include "server_process.hpp"
@@ -128,23 +122,17 @@ TEST_F(ChatFlow, TwoUsersInAProtectedRoom) {
       << alice->screenText();
   EXPECT_TRUE(bob->waitForText("вы → alice: secret note", kServerTimeout)) << bob->screenText();
 
-  // A third user, a raw TLS client, sends a text carrying a screen clear and a title change.
-  const std::string command =
-      "openssl s_client -quiet -connect " + server_->address() + " > /dev/null 2>&1";
-  FILE* raw = ::popen(command.c_str(), "w");
-  ASSERT_NE(raw, nullptr);
-  auto line = [&](std::string_view json) {
-    std::fputs(std::string(json).c_str(), raw);
-    std::fputs("\n", raw);
-    std::fflush(raw);
-    std::this_thread::sleep_for(1500ms);
-  };
+  // A third user, over the connection layer alone, sends a text carrying a screen clear and a
+  // title change.
   const std::size_t before = alice->bytesWritten();
-  line(R"({"type":"auth","login":"mallory","password":"secret1","displayName":"Мэл"})");
-  line(R"({"type":"join_room","room":"chess","password":"pw1234"})");
-  line(R"({"type":"room_msg","room":"chess","text":"boom\u001b[2J\u001b]0;pwned\u0007tail"})");
+  RoomMember mallory = joinedMember(server_->address(), "mallory", "chess", kRoomPassword, "Мэл");
+  ASSERT_TRUE(mallory.conn && mallory.history);
+  ASSERT_EQ(
+      net::Send(mallory.conn,
+                {.Type = "room_msg", .Room = "chess", .Text = "boom\x1b[2J\x1b]0;pwned\x07tail"}),
+      std::nullopt);
   EXPECT_TRUE(alice->waitForText("Мэл: boom", kServerTimeout)) << alice->screenText();
-  ::pclose(raw);
+  net::Close(mallory.conn);
   const std::string drawn = alice->output().substr(before);
   EXPECT_EQ(drawn.find("\x1b]0;"), std::string::npos) << "no title change reached the terminal";
   EXPECT_EQ(drawn.find("pwned\x07"), std::string::npos);

@@ -85,23 +85,26 @@ inline std::optional<protocol::Message> skipTo(net::Conn& conn, std::string_view
   return std::nullopt;
 }
 
-// A second user over the connection layer alone: registered as `login` and entered into
-// `room`. Gives the connection and the room's history as the server sent it on entry.
+// A second user over the connection layer alone: registered as `login` (shown as `display`,
+// or "Гость <login>" when that is empty) and entered into `room`. Gives the connection and the
+// room's history as the server sent it on entry.
 struct RoomMember {
   std::shared_ptr<net::Conn> conn;
   std::optional<protocol::Message> history;
 };
 
 inline RoomMember joinedMember(std::string_view address, std::string_view login,
-                               std::string_view room, std::string_view roomPassword = {}) {
+                               std::string_view room, std::string_view roomPassword = {},
+                               std::string_view display = {}) {
   net::Dialed dialed = net::dialTrusting(address, devCaPem());
   EXPECT_TRUE(dialed.conn) << dialed.error.value_or("");
   if (!dialed.conn) return {};
-  net::Send(dialed.conn, {.Type = "auth",
-                          .Login = std::string(login),
-                          .DisplayName = "Гость " + std::string(login),
-                          .Email = std::string(login) + "@example.com",
-                          .Password = std::string(kPassword)});
+  net::Send(dialed.conn,
+            {.Type = "auth",
+             .Login = std::string(login),
+             .DisplayName = display.empty() ? "Гость " + std::string(login) : std::string(display),
+             .Email = std::string(login) + "@example.com",
+             .Password = std::string(kPassword)});
   EXPECT_TRUE(skipTo(*dialed.conn, "register_ok"));
   net::Send(
       dialed.conn,
