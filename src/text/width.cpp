@@ -60,4 +60,23 @@ int displayWidth(std::string_view s) {
   return total;
 }
 
+std::string fitWidth(std::string_view s, int cells) {
+  if (displayWidth(s) <= cells) return std::string(s);
+  constexpr std::string_view kEllipsis = "…";
+  std::string out;
+  int used = 0;
+  bool full = false;
+  forEachCluster(s, [&](std::string_view c) {
+    const int w = clusterWidth(c);
+    if (full || used + w > cells - 1) {
+      full = true;
+      return;
+    }
+    used += w;
+    out += c;
+  });
+  if (cells > 0) out += kEllipsis;
+  return out;
+}
+
 }  // namespace plumo::text

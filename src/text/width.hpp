@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace plumo::text {
@@ -15,6 +16,10 @@ std::size_t clusterLengthAt(std::string_view s, std::size_t pos);
 // Display width in terminal cells, counting grapheme clusters. Plain text only:
 // escape sequences are not skipped here (the tui layer measures styled text).
 int displayWidth(std::string_view s);
+
+// `s` whole when it takes at most `cells` cells; otherwise its first clusters and "…", in at
+// most `cells` cells, so that a long name keeps to one line. Plain text only.
+std::string fitWidth(std::string_view s, int cells);
 
 // Calls fn(cluster) for every grapheme cluster of s.
 template <class Fn>

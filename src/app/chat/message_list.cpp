@@ -7,6 +7,7 @@
 #include "app/theme.hpp"
 #include "fmt/format.h"
 #include "text/case.hpp"
+#include "text/width.hpp"
 #include "tui/layout.hpp"
 
 namespace plumo {
@@ -99,8 +100,10 @@ void Model::mergeOlderHistory(const protocol::Message& msg) {
 
 std::string Model::viewMessages() const {
   const int w = msgViewport.width();
-  const std::string title =
-      stylePanelTitleFull.width(w).render(currentRoom.empty() ? "Чат" : currentRoom);
+  // A long room name is shortened rather than wrapped: the title keeps to its one line (the
+  // style's left padding takes a cell).
+  const std::string title = stylePanelTitleFull.width(w).render(
+      currentRoom.empty() ? "Чат" : text::fitWidth(currentRoom, w - 1));
   std::string rule;
   for (int i = 0; i < w; ++i) rule += "─";
   // Entries are wrapped two cells narrower than the pane; the line style's side padding

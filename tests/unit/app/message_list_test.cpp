@@ -316,6 +316,12 @@ TEST_F(MessageListTest, PanelTitleAndFrame) {
   EXPECT_EQ(text::displayWidth(panel[0]), 42);
   enterRoom("Chess");
   EXPECT_NE(tui::stripAnsi(model.viewMessages()).find("Chess"), std::string::npos);
+
+  const std::string longName(50, 'r');  // the longest name a room may have, wider than the pane
+  enterRoom(longName);
+  panel = lines(tui::stripAnsi(model.viewMessages()));
+  ASSERT_EQ(panel.size(), 11u + 4) << "the title keeps to one line";
+  EXPECT_NE(panel[1].find(std::string(38, 'r') + "…│"), std::string::npos) << panel[1];
 }
 
 }  // namespace

@@ -85,6 +85,25 @@ TEST(Width, CountsGraphemeClusters) {
   for (const auto& c : cases) EXPECT_EQ(displayWidth(c.in), c.width) << c.in;
 }
 
+TEST(Width, FitWidthShortensWithAnEllipsisWithinTheCells) {
+  struct Case {
+    std::string in;
+    int cells;
+    std::string out;
+  } cases[] = {
+      {"chess", 5, "chess"},  // fits exactly: left whole
+      {"chess", 4, "che…"},  {"Шахматы", 3, "Ша…"},
+      {"日本語", 4, "日…"},  // a wide character that would cross the edge is left out
+      {"étude", 2, "é…"},    // a combining accent stays with its letter
+      {"abc", 1, "…"},
+  };
+  for (const auto& c : cases) {
+    const std::string out = fitWidth(c.in, c.cells);
+    EXPECT_EQ(out, c.out) << c.in << " in " << c.cells;
+    EXPECT_LE(displayWidth(out), c.cells) << c.in;
+  }
+}
+
 }  // namespace
 }  // namespace plumo::text
 
