@@ -62,6 +62,8 @@ class ProgramSession {
   WindowSizeEvent size_;
   std::vector<TerminalEvent> pending_;
   bool open_ = false;
+  // Our own stop was continued and answered; its SIGCONT, still in the pipe, is not.
+  bool ownStopContinued_ = false;
 };
 
 }  // namespace plumo::tui

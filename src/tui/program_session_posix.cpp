@@ -121,6 +121,8 @@ void ProgramSession::handleSignal(int sig, SessionInput& in) {
   } else if (sig == SIGTSTP) {
     suspend(in);
   } else if (sig == SIGCONT) {
+    // The continuation of our own stop was answered when the stop returned.
+    if (std::exchange(ownStopContinued_, false)) return;
     // Also after a stop we did not ask for (SIGSTOP): the shell may have reset the modes.
     resume(in);
   }
@@ -129,7 +131,7 @@ void ProgramSession::handleSignal(int sig, SessionInput& in) {
 void ProgramSession::suspend(SessionInput& in) {
   if (!signals_.canStop()) return;
   terminal_.restore();
-  signals_.stopProcess();
+  ownStopContinued_ = signals_.stopProcess();
   resume(in);
 }
 

@@ -38,8 +38,10 @@ class TerminalSignals {
   // False when SIGTSTP was ignored at install: nobody could continue a stopped process.
   bool canStop() const;
   // Stops the process the way Ctrl+Z does in a cooked terminal, returning once it is
-  // continued. Does nothing unless canStop().
-  void stopProcess();
+  // continued. Does nothing unless canStop(). True when it was stopped and continued: the
+  // SIGCONT that continued it is then also waiting in the pipe. False when it never stopped
+  // (the kernel discards a stop for an orphaned process group).
+  bool stopProcess();
 
  private:
   bool installed_ = false;

@@ -19,12 +19,14 @@ constexpr std::array kFatal{SIGTERM, SIGINT, SIGQUIT, SIGHUP, SIGSEGV,
                             SIGBUS,  SIGFPE, SIGILL,  SIGABRT};
 
 std::atomic<int> pipeWriteFd{-1};
+std::atomic<unsigned> continuations{0};
 std::array<struct sigaction, NSIG> previous{};
 std::array<bool, NSIG> handled{};
 std::terminate_handler previousTerminate = nullptr;
 
 void forwardToLoop(int sig) {
   int savedErrno = errno;
+  if (sig == SIGCONT) continuations.fetch_add(1);
   auto byte = static_cast<unsigned char>(sig);
   int fd = pipeWriteFd.load();
   // A full pipe already holds a wake-up, so a lost byte costs nothing but this signal's
@@ -118,8 +120,9 @@ bool TerminalSignals::canStop() const {
   return installed_ && handled[SIGTSTP];
 }
 
-void TerminalSignals::stopProcess() {
-  if (!canStop()) return;
+bool TerminalSignals::stopProcess() {
+  if (!canStop()) return false;
+  const unsigned before = continuations.load();
   struct sigaction ours {};
   struct sigaction stop {};
   stop.sa_handler = SIG_DFL;
@@ -127,6 +130,8 @@ void TerminalSignals::stopProcess() {
   ::sigaction(SIGTSTP, &stop, &ours);
   ::raise(SIGTSTP);
   ::sigaction(SIGTSTP, &ours, nullptr);
+  // The continuation's handler ran before raise() returned.
+  return continuations.load() != before;
 }
 
 }  // namespace plumo::tui

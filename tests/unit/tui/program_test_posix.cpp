@@ -492,6 +492,11 @@ TEST_P(ProgramSuspend, StopsWithTheTerminalRestoredAndTakesItBackOnContinue) {
                  out.find("view", before) != std::string::npos;
         }));
         EXPECT_TRUE(isRaw());
+        // Taken back once, not again for the SIGCONT that continued it: a second setup would
+        // push terminal state such as the window title twice.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const std::string after = output().substr(before);
+        EXPECT_EQ(after.find("\x1b[?1049h"), after.rfind("\x1b[?1049h")) << "entered twice";
         type("q");
       });
   ASSERT_TRUE(WIFEXITED(status));
