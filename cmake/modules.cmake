@@ -34,7 +34,8 @@ function(plumo_unit_test module)
     return()
   endif()
   add_executable(${module}_test ${sources})
-  target_link_libraries(${module}_test PRIVATE plumo_${module} ${T_DEPS} GTest::gtest_main GTest::gmock)
+  target_link_libraries(${module}_test PRIVATE plumo_${module} ${T_DEPS} plumo_test_support
+                                               GTest::gtest_main GTest::gmock)
   target_include_directories(${module}_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   if(CMAKE_CROSSCOMPILING)
     # One run per program: each start under wine costs more than a whole test.

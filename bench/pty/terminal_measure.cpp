@@ -259,7 +259,7 @@ bool burstAndMemory(const e2e::ServerProcess& server, Session& client) {
 bool chatPhases(bool idle, bool burst) {
   e2e::TempDir root("plumo-measure");
   // The bursts measure the client, not the server's limit on one sender's pace.
-  e2e::ServerProcess server(root.path, 0, {"-msg-rate", "1000000"});
+  e2e::ServerProcess server(root.path(), 0, {"-msg-rate", "1000000"});
   if (server.port() == 0) {
     fmt::print("plumo-server did not start:\n{}\n", server.log());
     return false;

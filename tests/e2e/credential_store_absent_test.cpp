@@ -19,17 +19,17 @@ constexpr std::string_view kNotKept = "Пароль не сохранён: хр�
 class CredentialStoreAbsent : public ::testing::Test {
  protected:
   void SetUp() override {
-    server_ = std::make_unique<ServerProcess>(root_.path);
+    server_ = std::make_unique<ServerProcess>(root_.path());
     ASSERT_NE(server_->port(), 0) << server_->log();
   }
 
   // 80 x 24, the smallest terminal the texts must fit; no session bus in the environment.
   std::unique_ptr<Session> startClient() {
     std::string error;
-    auto s = Session::start(
-        {.program = PLUMO_BINARY,
-         .args = {"-profile-dir", (root_.path / "profiles").string(), "-addr", server_->address()}},
-        &error);
+    auto s = Session::start({.program = PLUMO_BINARY,
+                             .args = {"-profile-dir", (root_.path() / "profiles").string(), "-addr",
+                                      server_->address()}},
+                            &error);
     EXPECT_TRUE(s) << error;
     if (s) {
       EXPECT_TRUE(s->waitForText("Выход", kStartTimeout)) << s->screenText();
@@ -59,7 +59,7 @@ TEST_F(CredentialStoreAbsent, TheUserIsToldAndTheAccountStillWorks) {
     EXPECT_TRUE(s->waitForText(kNotKeptLine)) << s->screenText();
     ASSERT_NO_FATAL_FAILURE(leaveChatAndQuit(*s));
   }
-  const std::string profile = readFile(root_.path / "profiles" / "profile_nokeys.json");
+  const std::string profile = readFile(root_.path() / "profiles" / "profile_nokeys.json");
   EXPECT_NE(profile.find("\"login\": \"nokeys\""), std::string::npos) << profile;
   EXPECT_EQ(profile.find(std::string(kPassword)), std::string::npos) << profile;
 
@@ -91,7 +91,7 @@ TEST_F(CredentialStoreAbsent, TheUserIsToldAndTheAccountStillWorks) {
   s->press("enter");
   ASSERT_TRUE(s->waitForText("Настройки сохранены")) << s->screenText();
   EXPECT_TRUE(s->find(kNotKept)) << s->screenText();
-  EXPECT_NE(readFile(root_.path / "profiles" / "profile_nokeys.json").find("new@example.com"),
+  EXPECT_NE(readFile(root_.path() / "profiles" / "profile_nokeys.json").find("new@example.com"),
             std::string::npos);
   s->press("q");
   EXPECT_EQ(s->waitForExit(std::chrono::seconds(10)), 0);

@@ -30,9 +30,9 @@ int newestShown(const Session& s) {
 
 TEST(Flood, ThousandsOfRoomMessagesNeitherCrashNorFreezeTheInput) {
   TempDir root("plumo-flood");
-  ServerProcess server(root.path);
+  ServerProcess server(root.path());
   ASSERT_NE(server.port(), 0) << server.log();
-  auto s = registeredClient(root.path / "alice", server.address(), "alice", "Алиса");
+  auto s = registeredClient(root.path() / "alice", server.address(), "alice", "Алиса");
   ASSERT_TRUE(s);
   ASSERT_NO_FATAL_FAILURE(createRoom(*s, kRoom, ""));
 

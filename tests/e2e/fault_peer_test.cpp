@@ -51,7 +51,7 @@ TEST(HostilePeer, BrokenInputCountsAsALostConnectionAndTheClientLogsInAgain) {
   ScriptedPeer peer;
   ASSERT_TRUE(peer.listening());
   TempDir root("plumo-peer");
-  auto s = startClient(root.path / "profiles", peer.address());
+  auto s = startClient(root.path() / "profiles", peer.address());
   ASSERT_TRUE(s);
   ASSERT_NO_FATAL_FAILURE(submitRegistration(*s, kLogin, kDisplay, peer.address()));
 
@@ -94,7 +94,7 @@ TEST(HostilePeer, AnyValidValueUnderAnUnknownKeyKeepsTheConnection) {
   ScriptedPeer peer;
   ASSERT_TRUE(peer.listening());
   TempDir root("plumo-peer");
-  auto s = startClient(root.path / "profiles", peer.address());
+  auto s = startClient(root.path() / "profiles", peer.address());
   ASSERT_TRUE(s);
   ASSERT_NO_FATAL_FAILURE(submitRegistration(*s, kLogin, kDisplay, peer.address()));
   std::unique_ptr<PeerLink> link = peer.accept(kServerTimeout);

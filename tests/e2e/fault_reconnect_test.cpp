@@ -13,14 +13,14 @@ namespace {
 class ServerCrash : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(root_.path.empty());
-    server_ = std::make_unique<ServerProcess>(root_.path);
+    ASSERT_FALSE(root_.path().empty());
+    server_ = std::make_unique<ServerProcess>(root_.path());
     ASSERT_NE(server_->port(), 0) << server_->log();
   }
 
   // The client registered as alice, in `room` with one message of hers, typing in the input.
   std::unique_ptr<Session> aliceInRoom(std::string_view room, std::string_view password) {
-    auto s = registeredClient(root_.path / "alice", server_->address(), "alice", "Алиса");
+    auto s = registeredClient(root_.path() / "alice", server_->address(), "alice", "Алиса");
     if (!s) return s;
     createRoom(*s, room, password);
     sendLine(*s, "before the crash");
@@ -31,7 +31,7 @@ class ServerCrash : public ::testing::Test {
   void crashAndRestart() {
     const int port = server_->port();
     server_->crash();
-    server_ = restartServer(root_.path, port);
+    server_ = restartServer(root_.path(), port);
     ASSERT_NE(server_->port(), 0) << server_->log();
   }
 
@@ -56,7 +56,7 @@ TEST_F(ServerCrash, ClientReturnsToTheProtectedRoomAndSendsWhatWasTypedMeanwhile
   s->type("typed while down");
   ASSERT_TRUE(s->waitForText("typed while down")) << s->screenText();
 
-  server_ = restartServer(root_.path, server_->port());
+  server_ = restartServer(root_.path(), server_->port());
   ASSERT_NE(server_->port(), 0) << server_->log();
   int mostCountdownRows = 0;
   EXPECT_TRUE(s->waitFor(
@@ -130,7 +130,7 @@ TEST_F(ServerCrash, ServerDownForSeveralAttemptsKeepsOneCountdownLineAndTheKeybo
   EXPECT_EQ(mostCountdownRows, 1);
   EXPECT_EQ(rowsWith(*s, kLossLine), 1);
 
-  server_ = restartServer(root_.path, port);
+  server_ = restartServer(root_.path(), port);
   ASSERT_NE(server_->port(), 0) << server_->log();
   ASSERT_TRUE(s->waitFor([&] { return backInRoom(*s); }, kReconnectTimeout)) << s->screenText();
   s->press("enter");

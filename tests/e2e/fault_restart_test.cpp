@@ -47,10 +47,10 @@ std::string numbered(int cycle) {
 TEST(RestartCycles, ClientEndsInTheRoomEveryTimeWithoutGrowing) {
   const int cycles = restartCycles();
   TempDir root("plumo-restarts");
-  auto server = std::make_unique<ServerProcess>(root.path);
+  auto server = std::make_unique<ServerProcess>(root.path());
   ASSERT_NE(server->port(), 0) << server->log();
   const int port = server->port();
-  auto s = registeredClient(root.path / "alice", server->address(), "alice", "Алиса");
+  auto s = registeredClient(root.path() / "alice", server->address(), "alice", "Алиса");
   ASSERT_TRUE(s);
   ASSERT_NO_FATAL_FAILURE(createRoom(*s, "loop", ""));
   sendLine(*s, numbered(0));
@@ -63,7 +63,7 @@ TEST(RestartCycles, ClientEndsInTheRoomEveryTimeWithoutGrowing) {
     SCOPED_TRACE("cycle " + std::to_string(cycle));
     server->crash();
     ASSERT_TRUE(s->waitForText(kLossLine, kServerTimeout)) << s->screenText();
-    server = restartServer(root.path, port);
+    server = restartServer(root.path(), port);
     ASSERT_NE(server->port(), 0) << server->log();
     // The room's history replaces the list on the way back in: the loss line goes.
     ASSERT_TRUE(s->waitFor(

@@ -22,12 +22,12 @@ constexpr std::string_view kLogin = "saver";
 class KillDuringSaves : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(root_.path.empty());
-    server_ = std::make_unique<ServerProcess>(root_.path);
+    ASSERT_FALSE(root_.path().empty());
+    server_ = std::make_unique<ServerProcess>(root_.path());
     ASSERT_NE(server_->port(), 0) << server_->log();
   }
 
-  std::filesystem::path profileDir() const { return root_.path / "profiles"; }
+  std::filesystem::path profileDir() const { return root_.path() / "profiles"; }
 
   // Both files parse as JSON objects and still hold what the first run put there.
   void expectFilesValid() const {

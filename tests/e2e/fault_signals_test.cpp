@@ -16,7 +16,7 @@ class SignalOnChat : public ::testing::TestWithParam<int> {
  protected:
   static void SetUpTestSuite() {
     root_ = new TempDir("plumo-signals");
-    server_ = new ServerProcess(root_->path);
+    server_ = new ServerProcess(root_->path());
   }
   static void TearDownTestSuite() {
     delete server_;
@@ -34,7 +34,7 @@ TEST_P(SignalOnChat, LeavesTheTerminalAsItFoundIt) {
   ASSERT_NE(server_->port(), 0) << server_->log();
   const int sig = GetParam();
   const std::string login = "sig" + std::to_string(sig);
-  auto s = registeredClient(root_->path / login, server_->address(), login, "Сигнал");
+  auto s = registeredClient(root_->path() / login, server_->address(), login, "Сигнал");
   ASSERT_TRUE(s);
   ASSERT_TRUE(s->waitForText("Войти в комнату")) << s->screenText();
   // The screen modes the signal must undo are in force.

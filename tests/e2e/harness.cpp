@@ -28,12 +28,6 @@ std::chrono::milliseconds remainingUntil(Clock::time_point deadline) {
                   std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
 }
 
-std::optional<std::filesystem::path> makeTempRoot() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "plumo-e2e-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) return std::nullopt;
-  return std::filesystem::path(pattern);
-}
-
 std::vector<std::string> childEnvironment(const Launch& launch, const std::filesystem::path& tmp,
                                           const std::filesystem::path& home) {
   std::vector<std::pair<std::string, std::string>> vars = {{"TERM", "xterm-256color"},
@@ -182,11 +176,10 @@ std::unique_ptr<Session> Session::start(const Launch& launch, std::string* error
   s->rows_ = launch.rows;
   s->cols_ = launch.cols;
 
-  std::optional<std::filesystem::path> root = makeTempRoot();
-  if (!root) return fail("temporary folder");
-  s->root_ = *root;
-  s->tmpDir_ = *root / "tmp";
-  s->homeDir_ = *root / "home";
+  const std::filesystem::path& root = s->root_.path();
+  if (root.empty()) return fail("temporary folder");
+  s->tmpDir_ = root / "tmp";
+  s->homeDir_ = root / "home";
   std::filesystem::create_directory(s->tmpDir_);
   std::filesystem::create_directory(s->homeDir_);
 
@@ -257,8 +250,6 @@ Session::~Session() {
   impl_.reset();
   if (master_ >= 0) ::close(master_);
   if (slave_ >= 0) ::close(slave_);
-  std::error_code ignored;
-  if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
 }
 
 void Session::sendToProgram(std::string_view bytes) {

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/temp_dir.hpp"
+
 namespace plumo::e2e {
 
 using namespace std::chrono_literals;
@@ -127,8 +129,8 @@ class Session {
   std::optional<termios> modesAtExit_;
   bool outputClosed_ = false;
   std::string output_;
-  size_t parsed_ = 0;  // how much of output_ libvterm has seen
-  std::filesystem::path root_;
+  size_t parsed_ = 0;                        // how much of output_ libvterm has seen
+  test_support::TempDir root_{"plumo-e2e"};  // removed once the program is gone
   std::filesystem::path tmpDir_;
   std::filesystem::path homeDir_;
 };

@@ -30,7 +30,7 @@ class LoginFlow : public ServerScenario {
  protected:
   LoginFlow() : ServerScenario("plumo-flow") {}
 
-  std::filesystem::path profileDir() const { return root_.path / "profiles"; }
+  std::filesystem::path profileDir() const { return root_.path() / "profiles"; }
 
   // The client on a 100x40 terminal; every start shares one profile folder, as a user's
   // program started again would.

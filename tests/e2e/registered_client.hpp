@@ -93,14 +93,14 @@ class ServerScenario : public ::testing::Test {
   void SetUp() override {
     ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr)
         << "needs a session bus with a keyring: run it through with_keyring.sh";
-    ASSERT_FALSE(root_.path.empty());
-    server_ = std::make_unique<ServerProcess>(root_.path, 0, serverFlags_);
+    ASSERT_FALSE(root_.path().empty());
+    server_ = std::make_unique<ServerProcess>(root_.path(), 0, serverFlags_);
     ASSERT_NE(server_->port(), 0) << server_->log();
   }
 
   std::unique_ptr<Session> registered(std::string_view login, std::string_view display,
                                       TerminalSize size = {}) {
-    return registeredClient(root_.path / std::string(login), server_->address(), login, display,
+    return registeredClient(root_.path() / std::string(login), server_->address(), login, display,
                             size);
   }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// plumo-server as a child process for end-to-end scenarios, and a temporary folder that
-// cleans up after itself. Needs PLUMO_SERVER_BINARY, PLUMO_DEV_CERT and PLUMO_DEV_KEY.
+// plumo-server as a child process for end-to-end scenarios, and the temporary folder they run
+// in. Needs PLUMO_SERVER_BINARY, PLUMO_DEV_CERT and PLUMO_DEV_KEY.
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -17,23 +17,11 @@
 #include <vector>
 
 #include "plumo_session.hpp"
+#include "support/temp_dir.hpp"
 
 namespace plumo::e2e {
 
-struct TempDir {
-  std::filesystem::path path;
-  explicit TempDir(std::string_view prefix) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) != nullptr) path = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!path.empty()) std::filesystem::remove_all(path, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-};
+using test_support::TempDir;
 
 // plumo-server on a loopback port the system picks; its log goes to a file, where the port
 // is read from the start-up line. Its standard input is a pipe for operator commands.

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <regex>
 
 #include "plumo_session.hpp"
+#include "support/temp_dir.hpp"
 
 namespace plumo::e2e {
 namespace {
@@ -65,9 +65,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartupLine,
                                            DebugCase{{}, " 1", false}));
 
 TEST(StartupLog, SecondRunAppendsAfterTheFirst) {
-  std::string tmp = (std::filesystem::temp_directory_path() / "plumo-e2e-log-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(tmp.data()), nullptr);
-  std::shared_ptr<void> removeTmp(nullptr, [&tmp](void*) { std::filesystem::remove_all(tmp); });
+  test_support::TempDir tmpDir("plumo-e2e-log");
+  ASSERT_FALSE(tmpDir.path().empty());
+  const std::string tmp = tmpDir.path().string();
   std::filesystem::path logPath;
   std::string first = runOnce({}, {{"TMPDIR", tmp}}, &logPath);
   ASSERT_FALSE(first.empty());

@@ -72,7 +72,7 @@ class WindowSizes : public ServerScenario {
 };
 
 TEST_F(WindowSizes, RegistrationAnswersAreSeenOn80By24) {
-  auto s = startClient(root_.path / "anna", "127.0.0.1:1", kDefaultTerminal);
+  auto s = startClient(root_.path() / "anna", "127.0.0.1:1", kDefaultTerminal);
   ASSERT_TRUE(s);
   ASSERT_TRUE(s->waitForText("Регистрация", kStartTimeout)) << s->screenText();
   s->press("enter");

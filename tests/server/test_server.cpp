@@ -1,7 +1,6 @@
 #include "test_server.hpp"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 namespace plumo::server::testing {
 
@@ -12,11 +11,9 @@ RateLimits unhurried() {
 
 TestServer::TestServer(ServerConfig overrides, RateLimits rates) : config_(std::move(overrides)) {
   config_.rates = rates;
-  std::string pattern = (std::filesystem::temp_directory_path() / "plumo-server-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  dataDir_ = pattern;
+  if (dataDir_.path().empty()) throw std::runtime_error("no temporary folder");
   config_.addr = "127.0.0.1:0";
-  config_.dataDir = dataDir_.string();
+  config_.dataDir = dataDir_.path().string();
   config_.certFile = PLUMO_DEV_CERT;
   config_.keyFile = PLUMO_DEV_KEY;
   launch();
@@ -24,8 +21,6 @@ TestServer::TestServer(ServerConfig overrides, RateLimits rates) : config_(std::
 
 TestServer::~TestServer() {
   halt();
-  std::error_code ignored;
-  std::filesystem::remove_all(dataDir_, ignored);
 }
 
 std::string TestServer::address() const {

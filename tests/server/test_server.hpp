@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "io/server.hpp"
+#include "support/temp_dir.hpp"
 
 namespace plumo::server::testing {
 
@@ -22,7 +23,7 @@ class TestServer {
   TestServer(const TestServer&) = delete;
 
   std::string address() const;
-  const std::filesystem::path& dataDir() const { return dataDir_; }
+  const std::filesystem::path& dataDir() const { return dataDir_.path(); }
   // Stops the server and starts a new one on the same data folder (and a new port).
   void restart();
   void operatorCommand(std::string line) { server_->operatorCommand(std::move(line)); }
@@ -32,7 +33,7 @@ class TestServer {
   void halt();
 
   ServerConfig config_;
-  std::filesystem::path dataDir_;
+  test_support::TempDir dataDir_{"plumo-server"};
   std::unique_ptr<Server> server_;
   std::thread thread_;
 };

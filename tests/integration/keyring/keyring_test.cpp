@@ -6,10 +6,11 @@
 #include <cstdlib>
 #include <thread>
 
+#include "store/file_text.hpp"
 #include "store/history.hpp"
 #include "store/profile.hpp"
 #include "store/secret_service_store.hpp"
-#include "store/temp_folder.hpp"
+#include "support/temp_dir.hpp"
 
 namespace plumo::store {
 namespace {
@@ -54,7 +55,7 @@ TEST(SecretService, RoomPasswordsAreKeptPerLoginAndRoom) {
 }
 
 TEST(SecretService, ProfilesAndHistoryKeepPasswordsInTheKeyringOnly) {
-  testing::TempFolder temp;
+  test_support::TempDir temp{"plumo-store"};
   ProfileStore profiles(temp.path().string(), std::make_shared<SecretServiceStore>());
   LocalProfile p;
   p.Login = "Dave";
@@ -88,7 +89,7 @@ TEST(NoSecretService, ReadsNothingRemovesNothingAndRefusesToStore) {
   ASSERT_TRUE(err);
   EXPECT_EQ(err->text, kCredentialStoreUnavailable);
 
-  testing::TempFolder temp;
+  test_support::TempDir temp{"plumo-store"};
   ProfileStore profiles(temp.path().string(), std::make_shared<SecretServiceStore>());
   LocalProfile p;
   p.Login = "bob";
@@ -117,7 +118,7 @@ class SilentBus {
 };
 
 TEST(SilentSecretService, UnansweredCallsAreCancelledAndTheStoreCountsAsUnavailable) {
-  testing::TempFolder temp;
+  test_support::TempDir temp{"plumo-store"};
   SilentBus bus(temp.path() / "bus");
   ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (temp.path() / "bus").string()).c_str(), 1);
 

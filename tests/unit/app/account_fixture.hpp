@@ -1,7 +1,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <condition_variable>
 #include <deque>
@@ -14,6 +13,7 @@
 #include "app/model.hpp"
 #include "platform/clipboard.hpp"
 #include "store/memory_credential_store.hpp"
+#include "support/temp_dir.hpp"
 #include "text/utf8.hpp"
 #include "tui/layout.hpp"
 
@@ -116,14 +116,8 @@ inline std::vector<protocol::Message> sentOfType(const ScriptedConnection& c,
 class AccountTest : public ::testing::Test {
  protected:
   AccountTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "plumo-app-XXXXXX").string();
-    dir_ = ::mkdtemp(pattern.data());
     credentials = std::make_shared<store::MemoryCredentialStore>();
     profiles = std::make_shared<store::ProfileStore>(dir_.string(), credentials);
-  }
-  ~AccountTest() override {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
 
   Services services() {
@@ -177,7 +171,8 @@ class AccountTest : public ::testing::Test {
     return conns.empty() ? nullptr : conns.back();
   }
 
-  std::filesystem::path dir_;
+  test_support::TempDir temp_{"plumo-app"};
+  std::filesystem::path dir_ = temp_.path();
   std::shared_ptr<store::MemoryCredentialStore> credentials;
   std::shared_ptr<store::ProfileStore> profiles;
   std::shared_ptr<FixedClipboard> clipboard = std::make_shared<FixedClipboard>();

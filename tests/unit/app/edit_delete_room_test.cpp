@@ -1,11 +1,10 @@
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 
 #include "chat_fixture.hpp"
 #include "fmt/format.h"
 #include "store/memory_credential_store.hpp"
+#include "support/temp_dir.hpp"
 #include "text/utf8.hpp"
 
 namespace plumo::chat_test {
@@ -28,15 +27,10 @@ class RoomEditingTest : public ChatTest {
     model.login = "me";
     model.display = "Я";
     model.conn = conn;
-    folder = std::filesystem::temp_directory_path() /
-             ("plumo-edit-delete-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(folder);
     profiles = std::make_shared<store::ProfileStore>(
         folder.string(), std::make_shared<store::MemoryCredentialStore>());
     model.history = std::make_shared<store::History>(store::loadHistory(*profiles, "me"));
   }
-  ~RoomEditingTest() override { std::filesystem::remove_all(folder); }
 
   // The edit dialog on the room at `idx` of the remembered rooms, opened from the my-rooms
   // list's selection.
@@ -58,7 +52,8 @@ class RoomEditingTest : public ChatTest {
   void typeUtf8(const std::string& s) { model.Update(typed(s)); }
 
   std::shared_ptr<SettableClipboard> clipboard = std::make_shared<SettableClipboard>();
-  std::filesystem::path folder;
+  test_support::TempDir temp_{"plumo-edit-delete"};
+  std::filesystem::path folder = temp_.path() / "profiles";  // made by the store
   std::shared_ptr<store::ProfileStore> profiles;
 };
 

@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -8,6 +6,7 @@
 #include "chat_fixture.hpp"
 #include "platform/log.hpp"
 #include "store/memory_credential_store.hpp"
+#include "support/temp_dir.hpp"
 
 namespace plumo::chat_test {
 namespace {
@@ -44,16 +43,11 @@ TEST(MyRoomsSizes, FollowTheTerminal) {
 class MyRoomsTest : public ChatTest {
  protected:
   MyRoomsTest() {
-    folder = std::filesystem::temp_directory_path() /
-             ("plumo-my-rooms-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(folder);
     profiles = std::make_shared<store::ProfileStore>(
         folder.string(), std::make_shared<store::MemoryCredentialStore>());
     model.history = std::make_shared<store::History>(store::loadHistory(*profiles, "me"));
     model.focus = focusFooter;
   }
-  ~MyRoomsTest() override { std::filesystem::remove_all(folder); }
 
   struct Room {
     std::string name;
@@ -99,7 +93,8 @@ class MyRoomsTest : public ChatTest {
   }
   bool shows(std::string_view text) { return screen().find(text) != std::string::npos; }
 
-  std::filesystem::path folder;
+  test_support::TempDir temp_{"plumo-my-rooms"};
+  std::filesystem::path folder = temp_.path() / "profiles";  // made by the store
   std::shared_ptr<store::ProfileStore> profiles;
 };
 

@@ -2,6 +2,7 @@
 
 #include "chat_fixture.hpp"
 #include "store/memory_credential_store.hpp"
+#include "support/temp_dir.hpp"
 
 namespace plumo::chat_test {
 namespace {
@@ -21,15 +22,10 @@ protocol::Member member(std::string login, std::string display, bool owner = fal
 class RoomMessagesTest : public ChatTest {
  protected:
   RoomMessagesTest() {
-    folder = std::filesystem::temp_directory_path() /
-             ("plumo-room-msgs-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(folder);
     profiles = std::make_shared<store::ProfileStore>(
         folder.string(), std::make_shared<store::MemoryCredentialStore>());
     model.history = std::make_shared<store::History>(store::loadHistory(*profiles, "me"));
   }
-  ~RoomMessagesTest() override { std::filesystem::remove_all(folder); }
 
   void serve(const protocol::Message& msg) { model.Update(serverMsg{msg, conn}); }
   protocol::Message system(std::string text) {
@@ -38,7 +34,8 @@ class RoomMessagesTest : public ChatTest {
     return m;
   }
 
-  std::filesystem::path folder;
+  test_support::TempDir temp_{"plumo-room-msgs"};
+  std::filesystem::path folder = temp_.path() / "profiles";  // made by the store
   std::shared_ptr<store::ProfileStore> profiles;
 };
 

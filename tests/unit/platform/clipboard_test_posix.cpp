@@ -5,17 +5,18 @@
 #include <filesystem>
 #include <fstream>
 
+#include "file_text.hpp"
 #include "platform/clipboard.hpp"
 #include "scoped_env.hpp"
-#include "temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 namespace plumo::platform {
 namespace {
 
 using namespace std::chrono_literals;
+using test_support::TempDir;
 using testing::readFile;
 using testing::ScopedEnv;
-using testing::TempDir;
 
 // PATH holds only a temporary folder of fake clipboard tools (shell scripts).
 class ClipboardTest : public ::testing::Test {

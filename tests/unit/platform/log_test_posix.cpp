@@ -10,15 +10,16 @@
 #include <thread>
 #include <vector>
 
+#include "file_text.hpp"
 #include "platform/log.hpp"
-#include "temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 namespace plumo {
 namespace {
 
 using platform::testing::readFile;
-using platform::testing::TempDir;
 using platform::testing::writeFile;
+using test_support::TempDir;
 const std::string kStamp = R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} )";
 
 // The date and time prefix followed by text matching `rest`.

@@ -4,7 +4,7 @@
 
 #include "platform/paths.hpp"
 #include "platform/utf8_path.hpp"
-#include "temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 namespace plumo::platform {
 namespace {
@@ -22,7 +22,7 @@ TEST(WindowsPaths, FoldersComeFromTheSystem) {
 }
 
 TEST(WindowsPaths, AFolderIsUsableWhenFilesCanBeMadeInIt) {
-  testing::TempDir temp;
+  test_support::TempDir temp;
   const fs::path root = temp.path();
   fs::create_directories(root / L"папка");
   std::ofstream(root / L"файл") << "";

@@ -5,9 +5,10 @@
 
 #include <random>
 
+#include "file_text.hpp"
 #include "store/memory_credential_store.hpp"
 #include "store/profile.hpp"
-#include "temp_folder.hpp"
+#include "support/temp_dir.hpp"
 
 namespace plumo::store {
 namespace {
@@ -22,7 +23,7 @@ LocalProfile bigProfile(char fill) {
 // A writer that saves two versions of one profile over and over is killed at random moments;
 // every time, the file must hold one of the two versions in full.
 TEST(CrashSafety, KilledWriterLeavesTheOldOrTheNewFile) {
-  testing::TempFolder temp;
+  test_support::TempDir temp{"plumo-store"};
   ProfileStore store(temp.path().string(), std::make_shared<MemoryCredentialStore>());
   const LocalProfile versions[] = {bigProfile('x'), bigProfile('y')};
   const auto path = *store.profilePath("a");

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "temp_folder.hpp"
+#include "file_text.hpp"
+#include "support/temp_dir.hpp"
 
 namespace plumo::store {
 namespace {
@@ -10,7 +11,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(DefaultProfileDir, BesideTheProgramUnlessItCannotBeWritten) {
-  testing::TempFolder temp;
+  test_support::TempDir temp{"plumo-store"};
   const fs::path root = temp.path();
   fs::create_directories(root / "bin");
   fs::create_directories(root / "kept" / "plumo-data");

@@ -2,12 +2,13 @@
 // one step, and the errors in Russian.
 #include <gtest/gtest.h>
 
+#include "file_text.hpp"
 #include "platform/utf8_path.hpp"
 #include "store/file_system.hpp"
 #include "store/history.hpp"
 #include "store/memory_credential_store.hpp"
 #include "store/profile.hpp"
-#include "temp_folder.hpp"
+#include "support/temp_dir.hpp"
 
 namespace plumo::store {
 namespace {
@@ -15,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(WindowsFiles, CyrillicLoginsAndFoldersKeepTheirNames) {
-  testing::TempFolder temp;
+  test_support::TempDir temp{"plumo-store"};
   const fs::path dir = temp.path() / L"профили" / L"мои";
   auto credentials = std::make_shared<MemoryCredentialStore>();
   ProfileStore store(platform::utf8Of(dir), credentials);
@@ -45,7 +46,7 @@ TEST(WindowsFiles, CyrillicLoginsAndFoldersKeepTheirNames) {
 }
 
 TEST(WindowsFiles, ReplaceLeavesOnlyTheNewContent) {
-  testing::TempFolder temp;
+  test_support::TempDir temp{"plumo-store"};
   const fs::path file = temp.path() / L"файл.json";
   ASSERT_EQ(replaceFile(file, "старое"), std::nullopt);
   ASSERT_EQ(replaceFile(file, "новое"), std::nullopt);
@@ -56,7 +57,7 @@ TEST(WindowsFiles, ReplaceLeavesOnlyTheNewContent) {
 }
 
 TEST(WindowsFiles, FailuresSayWhatAndWhere) {
-  testing::TempFolder temp;
+  test_support::TempDir temp{"plumo-store"};
   testing::writeText(temp.path() / "busy", "");
   const auto folder = makeFolders(temp.path() / "busy" / "inside");
   ASSERT_TRUE(folder.has_value());

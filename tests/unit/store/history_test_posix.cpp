@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "file_text.hpp"
 #include "store/history.hpp"
 #include "store/memory_credential_store.hpp"
-#include "temp_folder.hpp"
+#include "support/temp_dir.hpp"
 
 namespace plumo::store {
 namespace {
@@ -17,7 +18,7 @@ class HistoryTest : public ::testing::Test {
   History open() { return loadHistory(store, "Bob"); }
   void givenFile(const std::string& text) { writeText(file(), text); }
 
-  testing::TempFolder temp;
+  test_support::TempDir temp{"plumo-store"};
   std::shared_ptr<MemoryCredentialStore> credentials = std::make_shared<MemoryCredentialStore>();
   ProfileStore store{temp.path().string(), credentials};
 };

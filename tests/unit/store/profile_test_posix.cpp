@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "file_text.hpp"
 #include "store/memory_credential_store.hpp"
 #include "store/profile.hpp"
-#include "temp_folder.hpp"
+#include "support/temp_dir.hpp"
 
 namespace plumo::store {
 namespace {
@@ -23,7 +24,7 @@ class ProfileStoreTest : public ::testing::Test {
   std::filesystem::path dir() const { return temp.path() / "nested" / "profiles"; }
   std::filesystem::path file(const std::string& name) const { return dir() / name; }
 
-  testing::TempFolder temp;
+  test_support::TempDir temp{"plumo-store"};
   std::shared_ptr<MemoryCredentialStore> credentials = std::make_shared<MemoryCredentialStore>();
   ProfileStore store{dir().string(), credentials};
 };
@@ -96,7 +97,7 @@ TEST_F(ProfileStoreTest, ListingTakesOnlyProfileFilesInByteOrder) {
 }
 
 TEST(ProfileListing, MissingFolderListsNothing) {
-  testing::TempFolder temp;
+  test_support::TempDir temp{"plumo-store"};
   writeText(temp.path() / "blocker", "");
   ProfileStore store((temp.path() / "blocker" / "sub").string(),
                      std::make_shared<MemoryCredentialStore>());

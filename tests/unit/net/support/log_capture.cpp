@@ -1,8 +1,5 @@
 #include "net/support/log_capture.hpp"
 
-#include <stdlib.h>
-
-#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
@@ -18,17 +15,13 @@ constexpr std::size_t kStampLength = std::string_view("2006/01/02 15:04:05 ").si
 }  // namespace
 
 LogCapture::LogCapture() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "plumo-net-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
-  dir_ = pattern;
-  path_ = dir_ + "/plumo-client.log";
+  if (dir_.path().empty()) throw std::runtime_error("no temporary folder");
+  path_ = dir_.file("plumo-client.log");
   if (!openLogFile(path_)) throw std::runtime_error("log file");
 }
 
 LogCapture::~LogCapture() {
   closeLogFile();
-  std::error_code ignored;
-  std::filesystem::remove_all(dir_, ignored);
 }
 
 std::vector<std::string> LogCapture::lines() const {

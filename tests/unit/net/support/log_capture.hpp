@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/temp_dir.hpp"
+
 namespace plumo::net::support {
 
 // Points the process-wide log at a fresh file for the life of the object and reads it back.
@@ -22,7 +24,7 @@ class LogCapture {
   bool waitFor(std::string_view fragment, std::chrono::milliseconds limit) const;
 
  private:
-  std::string dir_;
+  test_support::TempDir dir_{"plumo-net"};
   std::string path_;
 };
 
