@@ -291,11 +291,17 @@ class Model {
   void submitEditRoom();
   std::string viewEditRoomModal() const;
 
-  // Delete-room list (dialogs/delete_room.cpp).
+  // The open dialog's error line, where an answer of the server to an action taken in the
+  // dialog is shown; none when no dialog with one is open (dialogs/dialog.cpp).
+  std::string* openDialogErrorLine();
+
+  // Delete-room list (dialogs/delete_room.cpp): asks before it deletes.
   void openDeleteRoomList();
   // The remembered rooms the user owns, in the order of the remembered-room list.
   std::vector<store::RoomEntry> ownedRoomsList() const;
   Cmd handleDeleteRoomKey(const tui::KeyEvent& key);
+  void askToDeleteSelectedRoom();
+  // Deletes the room the question was about.
   void deleteSelectedRoom();
   std::string viewDeleteRoomModal() const;
   void deleteListOnRooms();

@@ -168,11 +168,26 @@ TEST_F(RoomAdmin, OwnerRenamesProtectsAndDeletesARoom) {
       << alice->screenText();
   ASSERT_TRUE(alice->waitForText("spare  (админ)", kServerTimeout)) << alice->screenText();
   ASSERT_TRUE(selectRow(*alice, "go"));
+  // Enter asks first; Esc answers no and deletes nothing.
+  alice->press("enter");
+  ASSERT_TRUE(alice->waitForText("Удалить \"go\"? (Enter — да, Esc — нет)")) << alice->screenText();
+  alice->press("esc");
+  ASSERT_TRUE(alice->waitFor([&] { return !alice->find("Удалить \"go\"?"); }))
+      << alice->screenText();
+  EXPECT_TRUE(alice->find("> go")) << alice->screenText();
+  alice->press("enter");
+  ASSERT_TRUE(alice->waitForText("Удалить \"go\"?")) << alice->screenText();
   alice->press("enter");
   EXPECT_TRUE(bob->waitForText("Комната \"go\" удалена", kServerTimeout)) << bob->screenText();
   EXPECT_TRUE(bob->waitForText("Комната не выбрана")) << bob->screenText();
   EXPECT_TRUE(alice->waitFor([&] { return !alice->find("go  (админ)"); })) << alice->screenText();
-  EXPECT_TRUE(alice->find("> spare")) << alice->screenText();
+  // The selection did not move on to the next room: Enter deletes nothing now.
+  EXPECT_FALSE(alice->find("> spare")) << alice->screenText();
+  alice->press("enter");
+  EXPECT_FALSE(alice->waitForText("Удалить \"spare\"?", 1s)) << alice->screenText();
+  ASSERT_TRUE(selectRow(*alice, "spare"));
+  alice->press("enter");
+  ASSERT_TRUE(alice->waitForText("Удалить \"spare\"?")) << alice->screenText();
   alice->press("enter");
   EXPECT_TRUE(alice->waitFor([&] { return !alice->find("Удалить можно только"); }))
       << "the last owned room is gone: the dialog closes\n"
@@ -235,9 +250,21 @@ TEST_F(RoomAdmin, ModeratorKicksAndBansOwnerUnbansOperatorClosesAndReopens) {
       bob->waitForText("Пользователь \"carol\" заблокирован в комнате \"club\"", kServerTimeout))
       << bob->screenText();
   joinRoom(*carol, "club");
-  carol->press("esc");  // the refusal goes to the message list behind the browser
-  EXPECT_TRUE(carol->waitForText("[!] Вы заблокированы в комнате \"club\"", kServerTimeout))
+  // The refusal is shown in the open browser's error line, and stays in the message list.
+  const std::string banned = "Вы заблокированы в комнате \"club\"";
+  EXPECT_TRUE(carol->waitFor(
+      [&] {
+        for (const std::string& row : carol->screenRows()) {
+          if (row.find(banned) != std::string::npos &&
+              row.find("[!] " + banned) == std::string::npos)
+            return carol->find("Поиск комнаты").has_value();
+        }
+        return false;
+      },
+      kServerTimeout))
       << carol->screenText();
+  carol->press("esc");
+  EXPECT_TRUE(carol->waitForText("[!] " + banned, kServerTimeout)) << carol->screenText();
 
   // The owner lists the bans and lifts the only one: the dialog returns to the members.
   alice->press("ctrl+a");

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <utility>
 
 #include "app/command_keys.hpp"
 #include "app/model.hpp"
@@ -6,6 +7,7 @@
 #include "app/theme.hpp"
 #include "fmt/format.h"
 #include "text/case.hpp"
+#include "text/quote.hpp"
 
 namespace plumo {
 
@@ -30,6 +32,7 @@ void Model::openDeleteRoomList() {
   md = modeDeleteRoom;
   myRooms.myRoomsList = ownedRoomsList();
   myRooms.myRoomsIdx = myRooms.myRoomsScroll = 0;
+  myRooms.confirmDeleteRoom.clear();
   modalErr.clear();
   if (Alive(conn)) sendIgnoringFailure(conn, listMyRoomsRequest());
 }
@@ -48,8 +51,17 @@ Cmd Model::handleDeleteRoomKey(const tui::KeyEvent& key) {
   MyRoomsState& s = myRooms;
   const auto n = static_cast<int64_t>(s.myRoomsList.size());
   const int64_t rows = deleteListRows(height);
+  if (!s.confirmDeleteRoom.empty()) {
+    if (k == "esc") {
+      s.confirmDeleteRoom.clear();
+    } else if (k == "enter") {
+      deleteSelectedRoom();
+    }
+    return Cmd();
+  }
   if (k == "up" || isCommandKey(k, 'k')) {
-    if (s.myRoomsIdx > 0) --s.myRoomsIdx;
+    // After a deletion nothing is selected: either arrow selects again from the top.
+    s.myRoomsIdx = s.myRoomsIdx > 0 ? s.myRoomsIdx - 1 : 0;
     if (s.myRoomsIdx < s.myRoomsScroll) s.myRoomsScroll = s.myRoomsIdx;
   } else if (k == "down" || isCommandKey(k, 'j')) {
     if (s.myRoomsIdx < n - 1) ++s.myRoomsIdx;
@@ -58,30 +70,41 @@ Cmd Model::handleDeleteRoomKey(const tui::KeyEvent& key) {
     md = modeNone;
     modalErr.clear();
   } else if (k == "enter" && n > 0) {
-    deleteSelectedRoom();
+    askToDeleteSelectedRoom();
   }
   return Cmd();
 }
 
-// Deletion asks no question: the dialog exists only to delete, and lists only owned rooms.
-void Model::deleteSelectedRoom() {
+// Enter asks first, as the my-rooms list does: one key too many must not delete a room.
+void Model::askToDeleteSelectedRoom() {
   if (!Alive(conn)) {
     modalErr = "Нет соединения с сервером";
     return;
   }
   const store::RoomEntry* selected = myRooms.selected();
   if (!selected) return;
-  const store::RoomEntry entry = *selected;
-  if (!entry.IsAdmin) {
+  if (!selected->IsAdmin) {
     modalErr = "Удалить можно только комнаты, где вы админ";
     return;
   }
-  sendIgnoringFailure(conn, deleteRoomRequest(entry.Name));
-  if (history) history->ForgetRoom(entry.Name);
+  modalErr.clear();
+  myRooms.confirmDeleteRoom = selected->Name;
+}
+
+void Model::deleteSelectedRoom() {
+  if (!Alive(conn)) {
+    modalErr = "Нет соединения с сервером";
+    return;
+  }
+  const std::string room = std::exchange(myRooms.confirmDeleteRoom, {});
+  sendIgnoringFailure(conn, deleteRoomRequest(room));
+  if (history) history->ForgetRoom(room);
   // The message list keeps its lines until the server's notice of the deletion arrives.
-  if (text::equalFold(currentRoom, entry.Name)) currentRoom.clear();
-  if (text::equalFold(pendingRoom, entry.Name)) pendingRoom.clear();
+  if (text::equalFold(currentRoom, room)) currentRoom.clear();
+  if (text::equalFold(pendingRoom, room)) pendingRoom.clear();
   myRooms.replaceRows(ownedRoomsList());
+  // The selection does not move on to the next room: nothing is selected until an arrow key.
+  myRooms.myRoomsIdx = -1;
   if (myRooms.myRoomsList.empty()) md = modeNone;
   modalErr.clear();
 }
@@ -112,9 +135,14 @@ std::string Model::viewDeleteRoomModal() const {
     }
   }
   if (!modalErr.empty()) content += "\n" + styleError.render(modalErr);
-  content += "\n\n" + styleKey.render("↑/↓") + styleHelp.render(" — выбор, ") +
-             styleKey.render("Enter") + styleHelp.render(" — удалить, ") + styleKey.render("Esc") +
-             styleHelp.render(" — отмена");
+  if (!myRooms.confirmDeleteRoom.empty()) {
+    content += "\n\n" + styleError.render(fmt::format("Удалить {}? (Enter — да, Esc — нет)",
+                                                      text::quote(myRooms.confirmDeleteRoom)));
+  } else {
+    content += "\n\n" + styleKey.render("↑/↓") + styleHelp.render(" — выбор, ") +
+               styleKey.render("Enter") + styleHelp.render(" — удалить, ") +
+               styleKey.render("Esc") + styleHelp.render(" — отмена");
+  }
   return styleBorder.padding(2, 4).render(content);
 }
 

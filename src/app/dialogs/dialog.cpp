@@ -30,4 +30,22 @@ std::optional<DialogHandlers> dialogHandlers(Mode md) {
   return std::nullopt;
 }
 
+std::string* Model::openDialogErrorLine() {
+  switch (md) {
+    case modeNone:
+    case modeHelp:
+      return nullptr;
+    case modeRoomBrowser:
+      return &roomBrowser.roomBrowserErr;
+    case modeCreateRoom:
+    case modeJoinRoom:
+    case modeDeleteRoom:
+    case modeMyRooms:
+    case modeEditRoom:
+    case modeAdmin:
+      return &modalErr;
+  }
+  return nullptr;
+}
+
 }  // namespace plumo

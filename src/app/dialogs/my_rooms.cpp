@@ -118,7 +118,7 @@ void MyRoomsState::replaceRows(std::vector<store::RoomEntry> rows) {
   myRoomsList = std::move(rows);
   const auto n = static_cast<int64_t>(myRoomsList.size());
   if (myRoomsIdx >= n && myRoomsIdx > 0) myRoomsIdx = std::max<int64_t>(n - 1, 0);
-  if (myRoomsScroll > myRoomsIdx) myRoomsScroll = myRoomsIdx;
+  if (myRoomsScroll > myRoomsIdx) myRoomsScroll = std::max<int64_t>(myRoomsIdx, 0);
 }
 
 // The rows are the remembered rooms until the server's list replaces them.

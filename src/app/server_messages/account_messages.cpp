@@ -45,6 +45,12 @@ void Model::handlePing() {
 void Model::handleError(const protocol::Message& msg) {
   logf("[client] error: code={} text={}", text::quote(msg.Code), text::quote(msg.Text));
   addLine(styleError.render("[!] " + msg.Text), 0);
+  // Drawn behind an open dialog the line goes unseen: the dialog shows it too, unless what
+  // follows opens a form with words of its own.
+  if (std::string* dialogError = openDialogErrorLine()) *dialogError = msg.Text;
+  // A refused password the user gave is named as such; a join sent without one asks for it.
+  const std::string askPassword =
+      pendingJoinPass.empty() ? std::string("Введите пароль комнаты") : msg.Text;
   if (!pendingCreateRoom.empty()) {
     pendingCreateRoom.clear();
     pendingRoom.clear();
@@ -73,7 +79,7 @@ void Model::handleError(const protocol::Message& msg) {
     roomNotFound();
   } else if (code == "wrong_password") {
     if (!myRoomsOnWrongPassword() && !pendingRoom.empty()) {
-      openJoinFormForPendingRoom("Введите пароль комнаты", 1);
+      openJoinFormForPendingRoom(askPassword, 1);
     }
     pendingRoom.clear();
     pendingJoinPass.clear();
@@ -81,7 +87,7 @@ void Model::handleError(const protocol::Message& msg) {
     if (notices::isRoomNotFound(msg.Text)) roomNotFound();
     if (notices::isNotInRoom(msg.Text)) pendingRoom.clear();
     if (notices::isWrongRoomPassword(msg.Text)) {
-      if (!pendingRoom.empty()) openJoinFormForPendingRoom("Введите пароль комнаты", 1);
+      if (!pendingRoom.empty()) openJoinFormForPendingRoom(askPassword, 1);
       pendingRoom.clear();
       pendingJoinPass.clear();
     }

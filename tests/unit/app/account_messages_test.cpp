@@ -199,31 +199,40 @@ TEST_F(AccountMessagesTest, WaitTurnsTheEndOfTheConnectionIntoOneDisconnected) {
   EXPECT_EQ(std::get<serverMsg>(none).msg.Type, "disconnected");
 }
 
+// The answer is shown in the open dialog too: a form opened for it says what to do, a refused
+// password is named as such, any other dialog shows the server's words in its error line.
 TEST_F(AccountMessagesTest, ErrorCodesAndTextFallbacks) {
   struct Case {
     std::string code, text;
     Mode modeBefore;
+    std::string joinPass;  // sent with the pending join
     Mode mode;
     int64_t joinField;
     std::string modalErr;
     bool passPrompt;
+    std::string browserErr = "";
   } cases[] = {
-      {"room_not_found", "нет", modeNone, modeJoinRoom, 0,
+      {"room_not_found", "нет", modeNone, "p", modeJoinRoom, 0,
        "Комнаты \"Сад\" не существует. Проверьте название.", false},
-      {"wrong_password", "x", modeNone, modeJoinRoom, 1, "Введите пароль комнаты", false},
-      {"wrong_password", "x", modeMyRooms, modeMyRooms, 0, "", true},
-      {"", "НЕВЕРНЫЙ ПАРОЛЬ комнаты", modeNone, modeJoinRoom, 1, "Введите пароль комнаты", false},
-      {"", "Комнаты не существует", modeNone, modeJoinRoom, 0,
+      {"wrong_password", "x", modeNone, "", modeJoinRoom, 1, "Введите пароль комнаты", false},
+      {"wrong_password", "Неверный пароль комнаты", modeJoinRoom, "p", modeJoinRoom, 1,
+       "Неверный пароль комнаты", false},
+      {"wrong_password", "x", modeMyRooms, "p", modeMyRooms, 0, "x", true},
+      {"", "НЕВЕРНЫЙ ПАРОЛЬ комнаты", modeNone, "", modeJoinRoom, 1, "Введите пароль комнаты",
+       false},
+      {"", "Комнаты не существует", modeNone, "p", modeJoinRoom, 0,
        "Комнаты \"Сад\" не существует. Проверьте название.", false},
-      {"banned", "бан", modeNone, modeNone, 0, "", false},
-      {"", "вы не участник", modeNone, modeNone, 0, "", false},
+      {"banned", "бан", modeNone, "p", modeNone, 0, "", false},
+      {"banned", "бан", modeRoomBrowser, "", modeRoomBrowser, 0, "", false, "бан"},
+      {"room_closed", "закрыта", modeCreateRoom, "", modeCreateRoom, 0, "закрыта", false},
+      {"", "вы не участник", modeNone, "p", modeNone, 0, "", false},
   };
   for (const auto& c : cases) {
     start();
     loginAs("bob");
     model->md = c.modeBefore;
     model->pendingRoom = "Сад";
-    model->pendingJoinPass = "p";
+    model->pendingJoinPass = c.joinPass;
     protocol::Message err = message("error");
     err.Code = c.code;
     err.Text = c.text;
@@ -232,10 +241,15 @@ TEST_F(AccountMessagesTest, ErrorCodesAndTextFallbacks) {
     EXPECT_EQ(plainMessages().back(), "[!] " + c.text) << label;
     EXPECT_EQ(model->md, c.mode) << label;
     EXPECT_EQ(model->modalErr, c.modalErr) << label;
+    EXPECT_EQ(model->roomBrowser.roomBrowserErr, c.browserErr) << label;
     EXPECT_EQ(model->myRooms.myRoomsPassMode, c.passPrompt) << label;
     if (c.mode == modeJoinRoom) {
       EXPECT_EQ(model->joinForm.joinRoom, "Сад") << label;
       EXPECT_EQ(model->joinForm.joinField, c.joinField) << label;
+    }
+    if (!c.modalErr.empty() || !c.browserErr.empty()) {
+      const std::string shown = screen();
+      EXPECT_NE(shown.find(c.modalErr + c.browserErr), std::string::npos) << label << "\n" << shown;
     }
     EXPECT_TRUE(model->pendingRoom.empty()) << label;
   }

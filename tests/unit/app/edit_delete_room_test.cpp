@@ -218,7 +218,7 @@ TEST_F(RoomEditingTest, RenameDialogDrawing) {
   }
 }
 
-TEST_F(RoomEditingTest, DeleteListHoldsOwnedRoomsAndDeletesAtOnce) {
+TEST_F(RoomEditingTest, DeleteListAsksFirstAndSelectsNothingAfterADeletion) {
   model.history->RememberRoom("alpha", "", true);
   model.history->RememberRoom("Beta", "", false);
   model.history->RememberRoom("Chess", "", true);
@@ -234,7 +234,17 @@ TEST_F(RoomEditingTest, DeleteListHoldsOwnedRoomsAndDeletesAtOnce) {
   EXPECT_EQ(screen().find("Beta"), std::string::npos);
 
   press("down");
-  press("enter");  // Chess, the current room
+  press("enter");  // Chess, the current room: asked about first
+  EXPECT_EQ(sentTypes(), std::vector<std::string>{"list_my_rooms"});
+  EXPECT_NE(screen().find("Удалить \"Chess\"? (Enter — да, Esc — нет)"), std::string::npos)
+      << screen();
+  press("esc");  // no
+  EXPECT_EQ(model.md, modeDeleteRoom);
+  EXPECT_EQ(sentTypes(), std::vector<std::string>{"list_my_rooms"});
+  EXPECT_EQ(screen().find("Удалить \"Chess\"?"), std::string::npos);
+
+  press("enter");
+  press("enter");  // yes
   ASSERT_EQ(conn->sent.size(), 2u);
   EXPECT_EQ(conn->sent[1].Type, "delete_room");
   EXPECT_EQ(conn->sent[1].Room, "Chess");
@@ -243,16 +253,34 @@ TEST_F(RoomEditingTest, DeleteListHoldsOwnedRoomsAndDeletesAtOnce) {
   EXPECT_FALSE(model.history->RoomPassword("Chess").has_value());
   EXPECT_EQ(model.history->MyRooms().count("chess"), 0u);
   ASSERT_EQ(model.myRooms.myRoomsList.size(), 2u);
-  EXPECT_EQ(model.myRooms.myRoomsIdx, 1);
   EXPECT_EQ(model.md, modeDeleteRoom) << "stays open while owned rooms remain";
+  // The selection did not move on to delta: Enter again deletes nothing and asks nothing.
+  EXPECT_EQ(screen().find("> "), std::string::npos) << screen();
+  press("enter");
+  press("enter");
+  EXPECT_EQ(conn->sent.size(), 2u);
 
-  press("enter");  // delta, the last row
+  press("down");
+  press("down");  // delta, the last row
+  press("enter");
+  press("enter");
   EXPECT_EQ(conn->sent.back().Room, "delta");
   EXPECT_EQ(model.pendingRoom, "");
-  EXPECT_EQ(model.myRooms.myRoomsIdx, 0) << "moves to the last row left";
+  press("up");  // alpha
+  press("enter");
   press("enter");
   EXPECT_EQ(model.md, modeNone) << "the last owned room is gone";
   EXPECT_EQ(model.history->MyRoomsList().size(), 1u) << "Beta is kept";
+
+  // A question left open when the dialog was closed from outside does not greet its next
+  // opening.
+  model.history->RememberRoom("omega", "", true);
+  openDeleteList();
+  press("enter");
+  model.md = modeNone;
+  openDeleteList();
+  press("enter");
+  EXPECT_EQ(conn->sent.back().Type, "list_my_rooms") << "asked again, not deleted";
 }
 
 TEST_F(RoomEditingTest, DeleteListScrollsWithinFifteenRows) {
