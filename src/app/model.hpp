@@ -153,6 +153,8 @@ class Model {
   int64_t memberScroll = 0;
   std::map<std::string, WallClock::time_point> typingUsers;
   int64_t spinnerFrame = 0;
+  // What was sent from the input in this run, oldest first, for recalling with Up and Down.
+  std::vector<std::string> sentInputs;
 
   // Reconnection.
   std::string reconnectPass;
@@ -236,6 +238,9 @@ class Model {
   void sendInput();
   Cmd startDirectToMember();
   void pasteIntoInput();
+  // Up (older) or Down in the input; false when the key is left to the text area.
+  bool recallInput(bool older);
+  void rememberSentInput(std::string text);
   void leaveChat();
 
   // Each dialog over the chat screen: its opener, keys, view and its reactions to the
@@ -349,6 +354,9 @@ class Model {
   const Services& services() const { return services_; }
 
  private:
+  // The entry of sentInputs shown in the input, and the value it was shown as.
+  std::size_t recallPos_ = 0;
+  std::string recalledValue_;
   Cmd handleKey(const tui::KeyEvent& key);
   Cmd handleServer(const protocol::Message& msg);
   Cmd onReconnectTick();

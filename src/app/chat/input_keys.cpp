@@ -51,6 +51,9 @@ Cmd Model::handleChatKey(const tui::KeyEvent& key) {
     moveMember(k == "down");
     return Cmd();
   }
+  if ((k == "up" || k == "down") && focus == focusInput && recallInput(k == "up")) {
+    return inputBlinkCmd(input.startBlink());
+  }
   if ((k == "up" || k == "down") && focus == focusFooter) {
     k == "up" ? msgViewport.lineUp(messages, 1) : msgViewport.lineDown(messages, 1);
     if (k == "up") checkHistoryPaging();
@@ -133,6 +136,7 @@ void Model::sendInput() {
     out = roomMessageRequest(currentRoom, applyEmoji(text));
   }
   sendIgnoringFailure(conn, out);
+  rememberSentInput(text);
   input.reset();
 }
 
