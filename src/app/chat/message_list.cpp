@@ -67,7 +67,8 @@ std::string Model::renderHistoryLine(const protocol::Message& msg) const {
   const std::string body = revertEmoji(msg.Text);
   const std::string& author = msg.Display.empty() ? msg.From : msg.Display;
   const bool own = text::equalFold(msg.From, login);
-  const std::string timePiece = styleMsgTime.render("[" + shortTime(msg.Time) + "]");
+  const std::string timePiece =
+      styleMsgTime.render("[" + messageTime(msg.Time, services_.now()) + "]");
   const std::string namePiece = own ? styleMyName.render("вы") : styleOtherName.render(author);
   return fmt::format("{} {}: {}", timePiece, namePiece, body);
 }

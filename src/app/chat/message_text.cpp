@@ -2,8 +2,11 @@
 
 #include <array>
 #include <cctype>
+#include <ctime>
+#include <optional>
 #include <utility>
 
+#include "fmt/format.h"
 #include "tui/layout.hpp"
 
 namespace plumo {
@@ -80,6 +83,37 @@ bool isRfc3339(std::string_view t) {
          number(zone, 4, 2) <= 59;
 }
 
+// The date of a timestamp isRfc3339 accepted.
+std::chrono::year_month_day writtenDate(std::string_view t) {
+  return std::chrono::year_month_day{std::chrono::year{number(t, 0, 4)},
+                                     std::chrono::month{static_cast<unsigned>(number(t, 5, 2))},
+                                     std::chrono::day{static_cast<unsigned>(number(t, 8, 2))}};
+}
+
+// The moment a timestamp isRfc3339 accepted stands for; none for a date no calendar has.
+std::optional<std::chrono::system_clock::time_point> instantOf(std::string_view t) {
+  using namespace std::chrono;
+  const year_month_day date = writtenDate(t);
+  if (!date.ok()) return std::nullopt;
+  minutes offset{0};
+  if (t.back() != 'Z' && t.back() != 'z') {
+    const std::string_view zone = t.substr(t.size() - 6);  // "+hh:mm"
+    offset = hours(number(zone, 1, 2)) + minutes(number(zone, 4, 2));
+    if (zone[0] == '-') offset = -offset;
+  }
+  return sys_days(date) + hours(number(t, 11, 2)) + minutes(number(t, 14, 2)) +
+         seconds(number(t, 17, 2)) - offset;
+}
+
+std::chrono::year_month_day localDate(std::chrono::system_clock::time_point at) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(at);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  return std::chrono::year_month_day{std::chrono::year{local.tm_year + 1900},
+                                     std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)},
+                                     std::chrono::day{static_cast<unsigned>(local.tm_mday)}};
+}
+
 }  // namespace
 
 std::string wrapText(std::string_view s, int width) {
@@ -90,6 +124,19 @@ std::string wrapText(std::string_view s, int width) {
 std::string shortTime(std::string_view timestamp) {
   if (!isRfc3339(timestamp)) return std::string(timestamp);
   return std::string(timestamp.substr(11, 5));
+}
+
+std::string messageTime(std::string_view timestamp, std::chrono::system_clock::time_point now) {
+  if (!isRfc3339(timestamp)) return std::string(timestamp);
+  const std::string time = shortTime(timestamp);
+  const std::optional<std::chrono::system_clock::time_point> instant = instantOf(timestamp);
+  const std::chrono::year_month_day today = localDate(now);
+  if (!instant || localDate(*instant) == today) return time;
+  const std::chrono::year_month_day date = writtenDate(timestamp);
+  const std::string dayMonth = fmt::format("{:02}.{:02}", static_cast<unsigned>(date.day()),
+                                           static_cast<unsigned>(date.month()));
+  if (date.year() == today.year()) return dayMonth + " " + time;
+  return fmt::format("{}.{:04} {}", dayMonth, static_cast<int>(date.year()), time);
 }
 
 std::string applyEmoji(std::string_view s) {

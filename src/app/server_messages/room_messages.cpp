@@ -72,7 +72,8 @@ void Model::onRoomMsg(const protocol::Message& msg) {
 
 void Model::onDirectMsg(const protocol::Message& msg) {
   const std::string body = revertEmoji(msg.Text);
-  const std::string timePiece = styleMsgTime.render("[" + shortTime(msg.Time) + "]");
+  const std::string timePiece =
+      styleMsgTime.render("[" + messageTime(msg.Time, services_.now()) + "]");
   const bool own = text::equalFold(msg.From, login);
   std::string line;
   if (own) {

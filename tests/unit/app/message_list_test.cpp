@@ -235,6 +235,7 @@ TEST_F(MessageListTest, HistoryLineOwnAndOthersWrapAtViewWidth) {
   own.Display = "Я";
   own.Text = "привет 😮";
   own.Time = "2024-01-01T10:20:30Z";
+  now = std::chrono::sys_days(2024y / 1 / 1) + 10h + 30min;  // the same day: the time alone
   EXPECT_EQ(tui::stripAnsi(model.renderHistoryLine(own)), "[10:20] вы: привет :-O");
   model.onRoomMsg(own);
 

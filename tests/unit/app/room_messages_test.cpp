@@ -107,6 +107,7 @@ TEST_F(RoomMessagesTest, RoomAndDirectMessagesAreShownWhateverTheRoom) {
   m.From = "bob";
   m.Text = "hi :-)";
   m.Time = "2024-01-01T08:09:10Z";
+  now = std::chrono::sys_days(2024y / 1 / 1) + 8h + 15min;  // the same day: the time alone
   m.MsgID = 7;
   serve(m);
   protocol::Message dm = message("direct_msg");
