@@ -9,6 +9,7 @@
 
 #include "core/chat_service.hpp"
 #include "core/log.hpp"
+#include "core/names.hpp"
 #include "core/password.hpp"
 #include "protocol/limits.hpp"
 #include "protocol/notices.hpp"
@@ -37,6 +38,12 @@ bool longerThan(std::string_view text, std::size_t chars) {
 std::string tooLongLogin() {
   return fmt::format("Логин не длиннее {} символов", protocol::limits::kLoginChars);
 }
+
+constexpr std::string_view kHiddenInLogin =
+    "Логин не может содержать невидимые и управляющие символы";
+constexpr std::string_view kHiddenInDisplay =
+    "Имя не может содержать невидимые и управляющие символы";
+
 std::string tooLongDisplay() {
   return fmt::format("Имя не длиннее {} символов", protocol::limits::kDisplayNameChars);
 }
@@ -80,9 +87,11 @@ void ChatService::handleAuth(const ClientPtr& client, Message& msg) {
     return fail("bad_login", "Логин не может содержать символы /, \\ и двойные кавычки");
   }
   if (longerThan(login, protocol::limits::kLoginChars)) return fail("bad_login", tooLongLogin());
+  if (hasHiddenCharacters(login)) return fail("bad_login", kHiddenInLogin);
   if (longerThan(display, protocol::limits::kDisplayNameChars)) {
     return fail("bad_display", tooLongDisplay());
   }
+  if (hasHiddenCharacters(display)) return fail("bad_display", kHiddenInDisplay);
   if (longerThan(email, protocol::limits::kEmailChars)) {
     return fail("bad_email",
                 fmt::format("Email не длиннее {} символов", protocol::limits::kEmailChars));
@@ -119,7 +128,7 @@ void ChatService::handleLogin(const ClientPtr& client, Message& msg) {
   // or many accounts are slowed alike.
   afterTurn(client, "address " + client->transport->peerAddress(),
             [this, client, login, password = msg.Password] {
-              afterTurn(client, "account " + foldKey(login),
+              afterTurn(client, "account " + nameKey(login),
                         [this, client, login, password] { checkLogin(client, login, password); });
             });
 }
@@ -141,7 +150,7 @@ void ChatService::checkLogin(const ClientPtr& client, const std::string& login,
                              const std::string& password) {
   if (client->gone) return;
   const auto user = store_.userByLogin(login);
-  const std::string accountKey = "account " + foldKey(login);
+  const std::string accountKey = "account " + nameKey(login);
   const std::string addressKey = "address " + client->transport->peerAddress();
   offloadFor(
       client,
@@ -274,6 +283,8 @@ void ChatService::handleSetDisplay(const ClientPtr& client, Message& msg) {
   if (longerThan(display, protocol::limits::kDisplayNameChars)) {
     return refuse(*client, "bad_display", tooLongDisplay());
   }
+  if (hasHiddenCharacters(display))
+    return refuse(*client, "bad_display", std::string(kHiddenInDisplay));
   if (!store_.setDisplay(client->userId, display)) {
     return refuse(*client, "internal", "Не удалось сохранить отображаемое имя");
   }

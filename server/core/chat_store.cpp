@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "text/case.hpp"
-
 namespace plumo::server {
 
 namespace {
@@ -52,10 +50,6 @@ std::string_view relationTable(ChatStore::Relation relation) {
 
 }  // namespace
 
-std::string foldKey(std::string_view s) {
-  return text::toLower(s);
-}
-
 std::optional<ChatStore> ChatStore::open(const std::string& file, std::string& error) {
   auto db = Database::open(file, error);
   if (!db) return std::nullopt;
@@ -63,7 +57,12 @@ std::optional<ChatStore> ChatStore::open(const std::string& file, std::string& e
     error = "cannot create the schema";
     return std::nullopt;
   }
-  return ChatStore(std::move(*db));
+  ChatStore store(std::move(*db));
+  if (!store.rekeyNames()) {
+    error = "cannot bring the keys of logins and room names up to date";
+    return std::nullopt;
+  }
+  return store;
 }
 
 bool ChatStore::add(Relation relation, RoomId room, UserId user) {

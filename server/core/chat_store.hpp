@@ -60,7 +60,9 @@ struct HistoryPage {
 enum class NewUserOutcome { added, loginTaken, emailTaken, failed };
 
 // Everything the server keeps: users, rooms, memberships, moderators, bans and messages, in
-// one SQLite database. Logins, e-mails and room names are unique without regard to letter case.
+// one SQLite database. Logins and room names are unique under nameKey(), e-mails without regard
+// to letter case. A name stored before its key was computed this way, and now sharing its key
+// with an older one, is found by its exact spelling only.
 class ChatStore {
  public:
   static std::optional<ChatStore> open(const std::string& file, std::string& error);
@@ -108,12 +110,14 @@ class ChatStore {
 
  private:
   explicit ChatStore(Database db) : db_(std::move(db)) {}
+  bool rekeyNames();
   bool change(std::string_view sql, std::int64_t id, std::string_view value);
 
   Database db_;
 };
 
-// The key under which a login, an e-mail or a room name is unique.
-std::string foldKey(std::string_view s);
+// The key of a name stored under an older key that is now another name's: unlike nameKey(), it
+// is found only by the exact spelling.
+std::string exactNameKey(std::string_view name);
 
 }  // namespace plumo::server

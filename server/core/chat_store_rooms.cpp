@@ -1,4 +1,5 @@
 #include "core/chat_store.hpp"
+#include "core/names.hpp"
 
 namespace plumo::server {
 
@@ -18,16 +19,19 @@ std::optional<RoomId> ChatStore::addRoom(std::string_view name, UserId owner,
                                          std::string_view hash) {
   Statement insert(db_,
                    "INSERT INTO rooms(name, name_key, owner_id, password_hash) VALUES(?, ?, ?, ?)");
-  insert.bind(name).bind(foldKey(name)).bind(owner).bindOrNull(hash);
+  insert.bind(name).bind(nameKey(name)).bind(owner).bindOrNull(hash);
   if (!insert.run()) return std::nullopt;
   return db_.lastInsertId();
 }
 
 std::optional<RoomRecord> ChatStore::roomByName(std::string_view name) {
-  Statement query(db_, std::string(kRoomColumns) + "WHERE name_key = ?");
-  query.bind(foldKey(name));
-  if (!query.row()) return std::nullopt;
-  return readRoom(query);
+  // The exact spelling first, as for logins.
+  for (const std::string& key : {exactNameKey(name), nameKey(name)}) {
+    Statement query(db_, std::string(kRoomColumns) + "WHERE name_key = ?");
+    query.bind(key);
+    if (query.row()) return readRoom(query);
+  }
+  return std::nullopt;
 }
 
 std::optional<RoomRecord> ChatStore::roomById(RoomId id) {
@@ -66,7 +70,7 @@ int ChatStore::roomsOwnedBy(UserId owner) {
 
 bool ChatStore::renameRoom(RoomId id, std::string_view name) {
   Statement update(db_, "UPDATE rooms SET name = ?, name_key = ? WHERE id = ?");
-  return update.bind(name).bind(foldKey(name)).bind(id).run();
+  return update.bind(name).bind(nameKey(name)).bind(id).run();
 }
 
 bool ChatStore::setRoomPassword(RoomId id, std::string_view hash) {

@@ -1,4 +1,6 @@
 #include "core/chat_store.hpp"
+#include "core/names.hpp"
+#include "text/case.hpp"
 
 namespace plumo::server {
 
@@ -23,21 +25,26 @@ NewUserOutcome ChatStore::addUser(std::string_view login, std::string_view displ
   Statement insert(db_,
                    "INSERT INTO users(login, login_key, display, email, email_key, password_hash) "
                    "VALUES(?, ?, ?, ?, ?, ?)");
-  insert.bind(login).bind(foldKey(login)).bind(display).bindOrNull(email);
-  insert.bindOrNull(foldKey(email)).bind(passwordHash);
+  insert.bind(login).bind(nameKey(login)).bind(display).bindOrNull(email);
+  insert.bindOrNull(text::toLower(email)).bind(passwordHash);
   return insert.run() ? NewUserOutcome::added : NewUserOutcome::failed;
 }
 
 std::optional<UserRecord> ChatStore::userByLogin(std::string_view login) {
-  Statement query(db_, std::string(kUserColumns) + "login_key = ?");
-  query.bind(foldKey(login));
-  return readUser(query);
+  // The exact spelling first: it alone reaches an older account whose key is another's now.
+  // Two probes of the index, rather than one query that would sort its two rows.
+  for (const std::string& key : {exactNameKey(login), nameKey(login)}) {
+    Statement query(db_, std::string(kUserColumns) + "login_key = ?");
+    query.bind(key);
+    if (auto user = readUser(query)) return user;
+  }
+  return std::nullopt;
 }
 
 std::optional<UserRecord> ChatStore::userByEmail(std::string_view email) {
   if (email.empty()) return std::nullopt;
   Statement query(db_, std::string(kUserColumns) + "email_key = ?");
-  query.bind(foldKey(email));
+  query.bind(text::toLower(email));
   return readUser(query);
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/chat_service.hpp"
 #include "core/log.hpp"
+#include "core/names.hpp"
 #include "core/password.hpp"
 #include "protocol/limits.hpp"
 #include "protocol/notices.hpp"
@@ -28,6 +29,9 @@ std::optional<std::string> roomNameProblem(std::string_view name) {
   }
   if (name.find('"') != std::string_view::npos) {
     return "Название комнаты не может содержать двойные кавычки";
+  }
+  if (hasHiddenCharacters(name)) {
+    return "Название комнаты не может содержать невидимые и управляющие символы";
   }
   return std::nullopt;
 }
