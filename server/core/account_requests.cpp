@@ -1,15 +1,12 @@
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <ctime>
 #include <utility>
 
 #include "core/chat_service.hpp"
 #include "core/log.hpp"
 #include "core/names.hpp"
+#include "core/outbox.hpp"
 #include "core/password.hpp"
 #include "protocol/limits.hpp"
 #include "protocol/notices.hpp"
@@ -233,12 +230,10 @@ void ChatService::logIn(const ClientPtr& client, const UserRecord& user,
 }
 
 void ChatService::handleForgotPassword(const ClientPtr& client, Message& msg) {
-  // The answer is the same whether or not the address is known, so that nobody learns
-  // which addresses have accounts.
   if (!withinAddressRate(*client, "recovery", options_.rates.recoveries)) return;
-  notice(*client, "Если этот email зарегистрирован, на него отправлен новый пароль");
   const auto user = store_.userByEmail(text::trimSpace(msg.Email));
-  if (!user) return;
+  // Known address or not, the same work is done and the answer depends only on whether a
+  // letter can be sent, so that nobody learns which addresses have accounts.
   offloadFor(
       client,
       [] {
@@ -246,22 +241,23 @@ void ChatService::handleForgotPassword(const ClientPtr& client, Message& msg) {
         std::string hash = password.empty() ? std::string{} : hashPassword(password);
         return std::pair{password, hash};
       },
-      [this, user = *user](std::pair<std::string, std::string> fresh) {
-        if (fresh.second.empty()) return;
-        // The old password stays valid until the new one is used, so that knowing somebody's
-        // e-mail is not enough to lock them out.
-        if (store_.setPendingHash(user.id, fresh.second)) writeOutbox(user, fresh.first);
+      [this, client, user](std::pair<std::string, std::string> fresh) {
+        const bool sent = user ? sendNewPassword(*user, fresh.first, fresh.second)
+                               : outboxUsable(options_.outboxPath);
+        if (!sent) {
+          return refuse(*client, "mail_failed",
+                        "Не удалось отправить письмо с новым паролем, попробуйте позже");
+        }
+        notice(*client, "Если этот email зарегистрирован, на него отправлен новый пароль");
       });
 }
 
-// There is no mail: the letter is appended to outbox.log in the data folder (owner-only).
-void ChatService::writeOutbox(const UserRecord& user, std::string_view password) {
-  const int fd = ::open(options_.outboxPath.c_str(),
-                        O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    serverLogf("[forgot] cannot open the outbox: {}", std::strerror(errno));
-    return;
-  }
+// The old password stays valid until the new one is used, so that knowing somebody's e-mail is
+// not enough to lock them out; a new password that could not be sent gives way to the one
+// pending before.
+bool ChatService::sendNewPassword(const UserRecord& user, std::string_view password,
+                                  std::string_view hash) {
+  if (hash.empty() || !store_.setPendingHash(user.id, hash)) return false;
   const std::time_t now = std::time(nullptr);
   std::tm utc{};
   gmtime_r(&now, &utc);
@@ -271,11 +267,11 @@ void ChatService::writeOutbox(const UserRecord& user, std::string_view password)
       "Date: {}\nTo: {}\nSubject: Новый пароль plumo\n\nЛогин: {}\nНовый пароль: {}\n"
       "Старый пароль действует, пока вы не войдёте с новым.\n\n",
       stamp, user.email, user.login, password);
-  const bool written =
-      ::write(fd, letter.data(), letter.size()) == static_cast<ssize_t>(letter.size());
-  ::close(fd);
+  const bool written = appendToOutbox(options_.outboxPath, letter);
+  if (!written) store_.setPendingHash(user.id, user.pendingHash);
   serverLogf("[forgot] {}: {}", text::quote(user.login),
              written ? "new password written to the outbox" : "cannot write the outbox");
+  return written;
 }
 
 void ChatService::handleSetDisplay(const ClientPtr& client, Message& msg) {

@@ -69,7 +69,7 @@ class ChatService {
   void finishLogin(const ClientPtr& client, const UserRecord& user);
   void probeOlderSession(const ClientPtr& client, const ClientPtr& older, const UserRecord& user);
   void logIn(const ClientPtr& client, const UserRecord& user, std::string_view answerType);
-  void writeOutbox(const UserRecord& user, std::string_view password);
+  bool sendNewPassword(const UserRecord& user, std::string_view password, std::string_view hash);
 
   // Rooms.
   void handleCreateRoom(const ClientPtr& client, protocol::Message& msg);

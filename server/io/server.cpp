@@ -1,5 +1,6 @@
 #include "io/server.hpp"
 
+#include <fmt/format.h>
 #include <openssl/ssl.h>
 #include <sys/resource.h>
 
@@ -42,16 +43,28 @@ std::optional<HostPort> splitAddress(const std::string& addr) {
   return HostPort{addr.substr(0, colon), addr.substr(colon + 1)};
 }
 
+// The folder holds password hashes and the recovery outbox: it is made owner-only, also when
+// an earlier version or the operator left it open to others.
 bool prepareDataFolder(const std::string& dir, std::string& error) {
+  namespace fs = std::filesystem;
   std::error_code ec;
-  if (std::filesystem::create_directories(dir, ec)) {
-    // The folder holds password hashes and the recovery outbox.
-    std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
-  }
-  if (ec || !std::filesystem::is_directory(dir)) {
+  fs::create_directories(dir, ec);
+  if (ec || !fs::is_directory(dir)) {
     error = "cannot create the data folder " + dir + (ec ? ": " + ec.message() : "");
     return false;
   }
+  const fs::perms now = fs::status(dir, ec).permissions();
+  constexpr fs::perms kOthers = fs::perms::group_all | fs::perms::others_all;
+  if (!ec && (now & kOthers) == fs::perms::none) return true;
+  if (!ec) fs::permissions(dir, fs::perms::owner_all, ec);
+  if (ec) {
+    error = fmt::format(
+        "the data folder {} is open to other users (mode {:o}) and cannot be made "
+        "owner-only: {}; run chmod 700 on it",
+        dir, static_cast<unsigned>(now), ec.message());
+    return false;
+  }
+  serverLogf("[server] the data folder {} was mode {:o}, now 700", dir, static_cast<unsigned>(now));
   return true;
 }
 
@@ -124,6 +137,8 @@ bool Server::Impl::loadCertificate(std::string& error) {
     return false;
   }
   SSL_CTX_set_min_proto_version(tls.native_handle(), TLS1_2_VERSION);
+  // TLS 1.2 only with forward secrecy and authenticated encryption; TLS 1.3 suites are all so.
+  SSL_CTX_set_cipher_list(tls.native_handle(), "ECDHE+AESGCM:ECDHE+CHACHA20");
   // An idle connection need not keep its read and write buffers.
   SSL_CTX_set_mode(tls.native_handle(), SSL_MODE_RELEASE_BUFFERS);
   tls.set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_compression);
