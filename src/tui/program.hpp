@@ -101,7 +101,7 @@ RuntimeResult Program<App>::loop() {
   lastFrame_ = Clock::now() - options_.frameInterval;
   start(app_.Init());
   while (!quit_) {
-    if (auto error = handleReady(session_.wait(results_->readFd(), nextWake()))) return error;
+    if (auto error = handleReady(session_.wait(results_->wake(), nextWake()))) return error;
     if (quit_) break;
     Clock::time_point now = Clock::now();
     if (dirty_ && now >= lastFrame_ + options_.frameInterval) {

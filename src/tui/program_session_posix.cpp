@@ -7,7 +7,11 @@
 #include <csignal>
 #include <utility>
 
+#include "tui/input_decoder.hpp"
 #include "tui/program_session.hpp"
+#include "tui/renderer.hpp"
+#include "tui/terminal.hpp"
+#include "tui/terminal_signals.hpp"
 
 namespace plumo::tui {
 
@@ -25,14 +29,69 @@ std::optional<Clock::time_point> earlier(std::optional<Clock::time_point> a,
 
 }  // namespace
 
+class ProgramSession::System {
+ public:
+  explicit System(const ProgramOptions& options);
+  ~System();
+
+  RuntimeResult open();
+  SessionInput wait(int wakeFd, std::optional<Clock::time_point> deadline);
+  RuntimeResult draw(std::string_view view);
+  void close();
+
+ private:
+  void readInput(SessionInput& in);
+  void expireInput(SessionInput& in);
+  void takeInputEvents(std::vector<InputEvent> events, SessionInput& in);
+  void handleSignal(int sig, SessionInput& in);
+  void suspend(SessionInput& in);
+  void resume(SessionInput& in);
+  // Reports the size when it changed (true) and has the next frame drawn from scratch.
+  bool checkSize(SessionInput& in);
+  // Reports the size whether or not it changed.
+  void reportSize(SessionInput& in);
+  int pollTimeout(std::optional<Clock::time_point> deadline) const;
+
+  Terminal terminal_;
+  TerminalSignals signals_;
+  Renderer renderer_;
+  InputDecoder decoder_;
+  WindowSizeEvent size_;
+  std::vector<TerminalEvent> pending_;
+  bool open_ = false;
+  // Our own stop was continued and answered; its SIGCONT, still in the pipe, is not.
+  bool ownStopContinued_ = false;
+};
+
 ProgramSession::ProgramSession(const ProgramOptions& options)
+    : system_(std::make_unique<System>(options)) {}
+
+ProgramSession::~ProgramSession() = default;
+
+RuntimeResult ProgramSession::open() {
+  return system_->open();
+}
+
+SessionInput ProgramSession::wait(const LoopWake& wake, std::optional<Clock::time_point> deadline) {
+  return system_->wait(static_cast<int>(wake.waitable()), deadline);
+}
+
+RuntimeResult ProgramSession::draw(std::string_view view) {
+  return system_->draw(view);
+}
+
+void ProgramSession::close() {
+  system_->close();
+}
+
+ProgramSession::System::System(const ProgramOptions& options)
     : terminal_(options.inputFd, options.outputFd, options.altScreen) {}
 
-ProgramSession::~ProgramSession() {
+ProgramSession::System::~System() {
   close();
 }
 
-RuntimeResult ProgramSession::open() {
+RuntimeResult ProgramSession::System::open() {
   if (auto error = signals_.install()) return error;
   if (auto error = terminal_.enter()) {
     signals_.uninstall();
@@ -45,7 +104,7 @@ RuntimeResult ProgramSession::open() {
   return std::nullopt;
 }
 
-SessionInput ProgramSession::wait(int wakeFd, std::optional<Clock::time_point> deadline) {
+SessionInput ProgramSession::System::wait(int wakeFd, std::optional<Clock::time_point> deadline) {
   SessionInput in;
   in.events = std::exchange(pending_, {});
   int timeout = in.events.empty() ? pollTimeout(deadline) : 0;
@@ -67,21 +126,21 @@ SessionInput ProgramSession::wait(int wakeFd, std::optional<Clock::time_point> d
   return in;
 }
 
-RuntimeResult ProgramSession::draw(std::string_view view) {
+RuntimeResult ProgramSession::System::draw(std::string_view view) {
   if (!open_) return std::nullopt;
   std::string bytes = renderer_.render(view);
   if (bytes.empty()) return std::nullopt;
   return terminal_.write(bytes);
 }
 
-void ProgramSession::close() {
+void ProgramSession::System::close() {
   if (!open_) return;
   open_ = false;
   terminal_.restore();
   signals_.uninstall();
 }
 
-void ProgramSession::readInput(SessionInput& in) {
+void ProgramSession::System::readInput(SessionInput& in) {
   char buffer[kReadChunk];
   ssize_t n = ::read(terminal_.inputFd(), buffer, sizeof buffer);
   if (n > 0) {
@@ -95,13 +154,13 @@ void ProgramSession::readInput(SessionInput& in) {
   }
 }
 
-void ProgramSession::expireInput(SessionInput& in) {
+void ProgramSession::System::expireInput(SessionInput& in) {
   auto due = decoder_.deadline();
   Clock::time_point now = Clock::now();
   if (due && *due <= now) takeInputEvents(decoder_.expire(now), in);
 }
 
-void ProgramSession::takeInputEvents(std::vector<InputEvent> events, SessionInput& in) {
+void ProgramSession::System::takeInputEvents(std::vector<InputEvent> events, SessionInput& in) {
   for (auto& event : events) {
     if (auto* key = std::get_if<KeyEvent>(&event)) {
       if (key->name == kSuspendKey) {
@@ -115,7 +174,7 @@ void ProgramSession::takeInputEvents(std::vector<InputEvent> events, SessionInpu
   }
 }
 
-void ProgramSession::handleSignal(int sig, SessionInput& in) {
+void ProgramSession::System::handleSignal(int sig, SessionInput& in) {
   if (sig == SIGWINCH) {
     reportSize(in);
   } else if (sig == SIGTSTP) {
@@ -128,21 +187,21 @@ void ProgramSession::handleSignal(int sig, SessionInput& in) {
   }
 }
 
-void ProgramSession::suspend(SessionInput& in) {
+void ProgramSession::System::suspend(SessionInput& in) {
   if (!signals_.canStop()) return;
   terminal_.restore();
   ownStopContinued_ = signals_.stopProcess();
   resume(in);
 }
 
-void ProgramSession::resume(SessionInput& in) {
+void ProgramSession::System::resume(SessionInput& in) {
   terminal_.reenter();
   // A new size repaints once the application has drawn for it; otherwise repaint now.
   if (checkSize(in)) return;
   if (auto error = terminal_.write(renderer_.repaint())) in.error = error;
 }
 
-bool ProgramSession::checkSize(SessionInput& in) {
+bool ProgramSession::System::checkSize(SessionInput& in) {
   WindowSizeEvent now = terminal_.size();
   if (now == size_) return false;
   size_ = now;
@@ -151,11 +210,11 @@ bool ProgramSession::checkSize(SessionInput& in) {
   return true;
 }
 
-void ProgramSession::reportSize(SessionInput& in) {
+void ProgramSession::System::reportSize(SessionInput& in) {
   if (!checkSize(in)) in.events.emplace_back(size_);
 }
 
-int ProgramSession::pollTimeout(std::optional<Clock::time_point> deadline) const {
+int ProgramSession::System::pollTimeout(std::optional<Clock::time_point> deadline) const {
   auto due = earlier(deadline, decoder_.deadline());
   if (!due) return -1;
   auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - Clock::now()).count();

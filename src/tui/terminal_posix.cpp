@@ -6,27 +6,19 @@
 
 #include "tui/terminal.hpp"
 #include "tui/terminal_restore.hpp"
+#include "tui/terminal_sequences.hpp"
 
 namespace plumo::tui {
 
 namespace {
 
-constexpr std::string_view kAltScreenOn = "\x1b[?1049h";
-constexpr std::string_view kAltScreenOff = "\x1b[?1049l";
-constexpr std::string_view kPasteOn = "\x1b[?2004h";
-constexpr std::string_view kPasteOff = "\x1b[?2004l";
-constexpr std::string_view kCursorHide = "\x1b[?25l";
-constexpr std::string_view kCursorShow = "\x1b[?25h";
-// Erased before it is left: a terminal without an alternate screen (screen, tmux with
-// alternate-screen off) would otherwise keep the last frame above the shell's next lines.
-constexpr std::string_view kEraseScreen = "\x1b[H\x1b[2J";
+using namespace sequences;
+
 // The kitty query is followed by a device-attributes query that every terminal answers, so
 // the decoder knows when no kitty answer is coming.
 constexpr std::string_view kKittyQuery = "\x1b[?u\x1b[c";
 constexpr std::string_view kKittyPush = "\x1b[>1u";
 constexpr std::string_view kKittyPop = "\x1b[<u";
-// A frame cut short by a crash may leave synchronized output on and autowrap off.
-constexpr std::string_view kFrameModesOff = "\x1b[?2026l\x1b[?7h\x1b[0m";
 
 constexpr WindowSizeEvent kFallbackSize{80, 24};
 

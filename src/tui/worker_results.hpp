@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -11,24 +12,26 @@
 
 namespace plumo::tui {
 
-// A pipe whose read end becomes readable when notify() was called, so that a thread waiting
-// in poll(2) notices work handed to it by other threads.
-class WakePipe {
+// Wakes the loop's thread from its wait when other threads hand it work: on POSIX a pipe whose
+// read end poll(2) watches, on Windows an event object.
+class LoopWake {
  public:
-  WakePipe();
-  ~WakePipe();
-  WakePipe(const WakePipe&) = delete;
-  WakePipe& operator=(const WakePipe&) = delete;
+  LoopWake();
+  ~LoopWake();
+  LoopWake(const LoopWake&) = delete;
+  LoopWake& operator=(const LoopWake&) = delete;
 
-  bool valid() const { return readFd_ >= 0; }
-  int readFd() const { return readFd_; }
+  bool valid() const { return waitable_ != kNone; }
+  // What the session waits on: the pipe's read end, or the event's handle.
+  std::intptr_t waitable() const { return waitable_; }
   void notify() const;
-  // Empties the pipe so that the next poll waits again.
+  // Unsignals it so that the next wait waits again.
   void drain() const;
 
  private:
-  int readFd_ = -1;
-  int writeFd_ = -1;
+  static constexpr std::intptr_t kNone = -1;
+  std::intptr_t waitable_ = kNone;
+  std::intptr_t notifier_ = kNone;
 };
 
 // Events that worker threads hand back to the loop. Shared by the loop and every job, so a
@@ -40,7 +43,7 @@ class WorkerResults {
   static std::shared_ptr<WorkerResults> create() { return std::make_shared<WorkerResults>(); }
 
   bool valid() const { return wake_.valid(); }
-  int readFd() const { return wake_.readFd(); }
+  const LoopWake& wake() const { return wake_; }
 
   void push(Event event) {
     {
@@ -79,7 +82,7 @@ class WorkerResults {
   }
 
  private:
-  WakePipe wake_;
+  LoopWake wake_;
   std::mutex mutex_;
   std::deque<Event> events_;
   RuntimeResult error_;

@@ -5,27 +5,27 @@
 
 namespace plumo::tui {
 
-WakePipe::WakePipe() {
+LoopWake::LoopWake() {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
-  readFd_ = fds[0];
-  writeFd_ = fds[1];
+  waitable_ = fds[0];
+  notifier_ = fds[1];
 }
 
-WakePipe::~WakePipe() {
-  if (readFd_ >= 0) ::close(readFd_);
-  if (writeFd_ >= 0) ::close(writeFd_);
+LoopWake::~LoopWake() {
+  if (waitable_ != kNone) ::close(static_cast<int>(waitable_));
+  if (notifier_ != kNone) ::close(static_cast<int>(notifier_));
 }
 
-void WakePipe::notify() const {
+void LoopWake::notify() const {
   char byte = 1;
   // A full pipe is already readable: the loop will wake anyway.
-  if (::write(writeFd_, &byte, 1) < 0) return;
+  if (::write(static_cast<int>(notifier_), &byte, 1) < 0) return;
 }
 
-void WakePipe::drain() const {
+void LoopWake::drain() const {
   char buffer[256];
-  while (::read(readFd_, buffer, sizeof buffer) > 0) {
+  while (::read(static_cast<int>(waitable_), buffer, sizeof buffer) > 0) {
   }
 }
 
