@@ -1,7 +1,6 @@
 #include "net/conn.hpp"
 
 #include <asio/post.hpp>
-#include <asio/write.hpp>
 #include <future>
 
 #include "platform/log.hpp"
@@ -16,10 +15,12 @@ constexpr std::string_view kClosedLocally = "соединение закрыто
 
 }  // namespace
 
-Conn::Conn(asio::ssl::context tls)
-    : tls_(std::move(tls)),
-      stream_(io_, tls_),
-      in_([this] { asio::post(io_, [this] { readLoop(); }); }) {}
+Conn::Conn() : in_([this] { asio::post(io_, [this] { readLoop(); }); }) {}
+
+bool Conn::trust(std::string_view caPem) {
+  stream_ = TlsStream::create(io_, caPem);
+  return stream_ != nullptr;
+}
 
 Conn::~Conn() {
   if (!ioThread_.joinable()) return;
@@ -58,7 +59,7 @@ void Conn::readLoop() {
     if (decoder_.error()) return endReader(*decoder_.error());
     backlogReported_ = false;  // everything read so far is in the queue
     reading_ = true;
-    stream_.async_read_some(
+    stream_->asyncReadSome(
         asio::buffer(readBuffer_),
         [this](const asio::error_code& error, std::size_t bytes) { onRead(error, bytes); });
     return;
@@ -82,9 +83,7 @@ void Conn::endReader(std::string_view error) {
 }
 
 asio::error_code Conn::closeSocket() {
-  asio::error_code error;
-  stream_.lowest_layer().close(error);  // no close_notify exchange: a stuck peer cannot hold us
-  return error;
+  return stream_->close();
 }
 
 ErrorText Conn::send(const protocol::Message& msg) {
@@ -98,10 +97,10 @@ ErrorText Conn::send(const protocol::Message& msg) {
   auto written = std::make_shared<std::promise<asio::error_code>>();
   auto result = written->get_future();
   asio::post(io_, [this, bytes, written] {
-    asio::async_write(stream_, asio::buffer(*bytes),
-                      [bytes, written](const asio::error_code& error, std::size_t) {
-                        written->set_value(error);
-                      });
+    stream_->asyncWrite(asio::buffer(*bytes),
+                        [bytes, written](const asio::error_code& error, std::size_t) {
+                          written->set_value(error);
+                        });
   });
   if (result.wait_for(kWriteLimit) == std::future_status::timeout) {
     logf("[Send] запись {} не завершилась за {} с, соединение закрыто", text::quote(msg.Type),

@@ -4,8 +4,6 @@
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
-#include <asio/ssl/context.hpp>
-#include <asio/ssl/stream.hpp>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -15,13 +13,11 @@
 #include <thread>
 
 #include "net/inbox.hpp"
+#include "net/tls_stream.hpp"
 #include "protocol/message.hpp"
 #include "protocol/stream_decoder.hpp"
 
 namespace plumo::net {
-
-// The text of a failure; nothing means success.
-using ErrorText = std::optional<std::string>;
 
 class Conn;
 struct Dialed;
@@ -33,9 +29,9 @@ bool Alive(const std::shared_ptr<Conn>& conn);
 // The client's link to the chat server: one TLS stream, a reader that decodes it into a queue
 // of 64 messages, and a send path that writes one message at a time.
 //
-// Each connection owns an I/O thread, the only thread that touches the TLS stream (OpenSSL
-// streams must not be read and written from two threads at once): it runs the reader, every
-// write and the close. Send and Close hand their work to it and wait for the result.
+// Each connection owns an I/O thread, the only thread that touches the TLS stream (neither
+// OpenSSL's nor Schannel's streams may be read and written from two threads at once): it runs the
+// reader, every write and the close. Send and Close hand their work to it and wait for the result.
 class Conn {
  public:
   static constexpr auto kWriteLimit = std::chrono::seconds(10);
@@ -60,7 +56,9 @@ class Conn {
   friend ErrorText Close(const std::shared_ptr<Conn>& conn);
   friend bool Alive(const std::shared_ptr<Conn>& conn);
 
-  explicit Conn(asio::ssl::context tls);
+  Conn();
+  // The stream that trusts the roots of `caPem`; false when it holds no readable certificate.
+  bool trust(std::string_view caPem);
 
   // Dialling, on the caller's thread before the I/O thread exists.
   ErrorText connect(const asio::ip::tcp::endpoint& endpoint, const std::string& serverName,
@@ -80,8 +78,7 @@ class Conn {
 
   asio::io_context io_;
   std::optional<asio::executor_work_guard<asio::io_context::executor_type>> keepRunning_;
-  asio::ssl::context tls_;
-  asio::ssl::stream<asio::ip::tcp::socket> stream_;
+  std::unique_ptr<TlsStream> stream_;
   Inbox in_;
 
   std::mutex mu_;  // serialises Send, Close and Alive

@@ -5,7 +5,6 @@
 #include "net/address.hpp"
 #include "net/conn.hpp"
 #include "net/root_ca.hpp"
-#include "net/tls_context.hpp"
 #include "text/quote.hpp"
 #include "text/sanitize.hpp"
 
@@ -46,8 +45,8 @@ std::variant<tcp::endpoint, std::string> chooseEndpoint(const HostPort& hp) {
 Dialed dialTrusting(std::string_view rawAddr, std::string_view caPem) {
   const std::string addr = text::sanitize(rawAddr);
   try {
-    auto tls = makeTlsContext(caPem);
-    if (!tls) return failure("не удалось загрузить CA");
+    std::shared_ptr<Conn> conn(new Conn());
+    if (!conn->trust(caPem)) return failure("не удалось загрузить CA");
     auto split = splitHostPort(addr);
     if (auto* why = std::get_if<std::string>(&split)) {
       return failure(fmt::format("неверный адрес {}: {}", text::quote(addr), *why));
@@ -56,7 +55,6 @@ Dialed dialTrusting(std::string_view rawAddr, std::string_view caPem) {
     auto endpoint = chooseEndpoint(hp);
     if (auto* why = std::get_if<std::string>(&endpoint)) return failure(*why);
 
-    std::shared_ptr<Conn> conn(new Conn(std::move(*tls)));
     if (auto error = conn->connect(std::get<tcp::endpoint>(endpoint), hp.host, kDialLimit)) {
       return failure(*error);
     }

@@ -1,10 +1,10 @@
-#include "net/tls_context.hpp"
-
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 
 #include <memory>
+
+#include "net/tls_context.hpp"
 
 namespace plumo::net {
 
