@@ -13,6 +13,7 @@
 #include "platform/flags.hpp"
 #include "platform/log.hpp"
 #include "platform/paths.hpp"
+#include "platform/program_start.hpp"
 #include "store/profile.hpp"
 #include "store/system_credential_store.hpp"
 #include "tui/color_profile.hpp"
@@ -36,7 +37,7 @@ std::string serverOverride(const std::string& addrFlag) {
 
 int main(int argc, char** argv) {
   using namespace plumo;
-  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const std::vector<std::string> args = platform::programArguments(argc, argv);
   platform::FlagsResult flags = platform::parseFlags(args);
   if (flags.action != platform::FlagsAction::run) {
     std::fputs(flags.output.c_str(), stderr);
@@ -49,8 +50,8 @@ int main(int argc, char** argv) {
   const bool logOpen = openLogFile(logPath);
   logf("=== запуск клиента, log={}, debug={} ===", logPath, debugLog ? "true" : "false");
 
-  tui::setColorProfile(
-      tui::detectColorProfile(envOrNull("TERM"), envOrNull("COLORTERM"), envOrNull("NO_COLOR")));
+  tui::setColorProfile(tui::detectColorProfile(platform::terminalType(), envOrNull("COLORTERM"),
+                                               envOrNull("NO_COLOR")));
 
   Services services;
   services.profiles = std::make_shared<store::ProfileStore>(flags.values.profileDir,

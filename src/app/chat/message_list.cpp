@@ -6,6 +6,7 @@
 #include "app/requests.hpp"
 #include "app/theme.hpp"
 #include "fmt/format.h"
+#include "platform/local_time.hpp"
 #include "text/case.hpp"
 #include "text/width.hpp"
 #include "tui/layout.hpp"
@@ -18,9 +19,7 @@ namespace {
 constexpr int64_t kHistoryPage = 50;
 
 std::string localHourMinute(WallClock::time_point t) {
-  const std::time_t seconds = WallClock::to_time_t(t);
-  std::tm local{};
-  localtime_r(&seconds, &local);
+  const std::tm local = platform::localTime(WallClock::to_time_t(t));
   return fmt::format("{:02}:{:02}", local.tm_hour, local.tm_min);
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "fmt/format.h"
+#include "platform/local_time.hpp"
 #include "tui/layout.hpp"
 
 namespace plumo {
@@ -106,9 +107,7 @@ std::optional<std::chrono::system_clock::time_point> instantOf(std::string_view 
 }
 
 std::chrono::year_month_day localDate(std::chrono::system_clock::time_point at) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(at);
-  std::tm local{};
-  localtime_r(&seconds, &local);
+  const std::tm local = platform::localTime(std::chrono::system_clock::to_time_t(at));
   return std::chrono::year_month_day{std::chrono::year{local.tm_year + 1900},
                                      std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)},
                                      std::chrono::day{static_cast<unsigned>(local.tm_mday)}};
