@@ -42,6 +42,8 @@ class WindowSizes : public ServerScenario {
   static void joinRoom(Session& s, std::string_view room) {
     s.press("enter");  // "Войти в комнату": the room browser
     ASSERT_TRUE(s.waitForText("Поиск комнаты")) << s.screenText();
+    // Enter before the server's list has come finds no room.
+    ASSERT_TRUE(s.waitForText(room, kServerTimeout)) << s.screenText();
     s.type(room);
     s.press("tab");
     s.press("enter");
