@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -38,8 +40,15 @@ struct reconnectTickMsg {
   WallClock::time_point at;
 };
 
+// How a password-recovery request ended on its own connection: the server's refusal, or
+// nothing when it answered otherwise or not within the wait.
+struct recoveryAnswerMsg {
+  std::optional<std::string> refusal;
+  std::string email;
+};
+
 using Event = std::variant<tui::KeyEvent, tui::WindowSizeEvent, serverMsg, cursorBlinkMsg,
-                           spinnerTickMsg, reconnectTickMsg, tui::TextAreaBlink>;
+                           spinnerTickMsg, reconnectTickMsg, tui::TextAreaBlink, recoveryAnswerMsg>;
 using Cmd = tui::Cmd<Event>;
 
 }  // namespace plumo

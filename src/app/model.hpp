@@ -345,6 +345,8 @@ class Model {
   Cmd saveSettings();
   std::string viewSettings() const;
   Cmd submitForgotPassword();
+  // A refused recovery request turns "sent" back into the form with the server's reason.
+  void onRecoveryAnswer(const recoveryAnswerMsg& answer);
   Cmd submitChangePassword();
   void insertIntoForgot(std::string_view s);
   void insertIntoChange(std::string_view s);

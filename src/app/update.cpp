@@ -40,6 +40,10 @@ Cmd Model::Update(Event event) {
                           return scheduleSpinnerTick();
                         },
                         [&](const tui::TextAreaBlink& blink) { return onInputBlink(blink); },
+                        [&](const recoveryAnswerMsg& answer) {
+                          onRecoveryAnswer(answer);
+                          return Cmd();
+                        },
                     },
                     event);
 }

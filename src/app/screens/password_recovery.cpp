@@ -1,5 +1,3 @@
-#include <thread>
-
 #include "app/input_field.hpp"
 #include "app/model.hpp"
 #include "app/requests.hpp"
@@ -7,6 +5,7 @@
 #include "app/theme.hpp"
 #include "platform/log.hpp"
 #include "text/trim.hpp"
+#include "text/utf8.hpp"
 #include "tui/layout.hpp"
 
 namespace plumo {
@@ -16,15 +15,21 @@ namespace {
 constexpr int kFieldWidth = 35;
 constexpr auto kAnswerWait = std::chrono::seconds(5);
 
-// The recovery answer is never shown: its own thread waits for it a little while, logs a
-// refusal and ends the connection.
-void finishRecoveryRequest(std::shared_ptr<Connection> c) {
-  std::thread([c = std::move(c)] {
+// The request's own connection waits a little while for the answer on a worker, logs a
+// refusal and is closed; the refusal comes back to the model, so that a letter that could not
+// be sent is never reported as sent.
+Cmd finishRecoveryRequest(std::shared_ptr<Connection> c, std::string email) {
+  return Cmd::run([c = std::move(c), email = std::move(email)]() -> Event {
+    recoveryAnswerMsg result{.refusal = std::nullopt, .email = email};
     if (std::optional<protocol::Message> answer = c->nextWithin(kAnswerWait)) {
-      if (answer->Type == "error") logf("[forgot] server error: {}", answer->Text);
+      if (answer->Type == "error") {
+        logf("[forgot] server error: {}", answer->Text);
+        result.refusal = answer->Text;
+      }
     }
     c->close();
-  }).detach();
+    return result;
+  });
 }
 
 }  // namespace
@@ -47,12 +52,20 @@ Cmd Model::submitForgotPassword() {
     return Cmd();
   }
   sendIgnoringFailure(dialed.conn, forgotPasswordRequest(email));
-  finishRecoveryRequest(std::move(dialed.conn));
   forgotSent = true;
   forgotErr.clear();
   forgotEmail.clear();
   forgotCursor = 0;
-  return Cmd();
+  return finishRecoveryRequest(std::move(dialed.conn), email);
+}
+
+void Model::onRecoveryAnswer(const recoveryAnswerMsg& answer) {
+  // Only while "sent" is still on screen; later the user has moved on and the log keeps it.
+  if (!answer.refusal || !forgotSent) return;
+  forgotSent = false;
+  forgotErr = answer.refusal->empty() ? "Письмо не отправлено" : *answer.refusal;
+  forgotEmail = answer.email;
+  forgotCursor = static_cast<int64_t>(text::codePointCount(forgotEmail));
 }
 
 Cmd Model::handleForgotPasswordKey(const tui::KeyEvent& key) {

@@ -1,5 +1,3 @@
-#include <thread>
-
 #include "account_fixture.hpp"
 #include "app/build_settings.hpp"
 
@@ -88,6 +86,7 @@ TEST_F(PasswordTest, RecoveryChecksTheAddressAndSendsOnItsOwnConnection) {
     model->submitForgotPassword();
     EXPECT_EQ(model->forgotErr, c.err) << c.email;
   }
+  model->scr = screenForgotPassword;
   dialError = "refused";
   model->forgotEmail = "bob@example.org";
   model->submitForgotPassword();
@@ -95,7 +94,7 @@ TEST_F(PasswordTest, RecoveryChecksTheAddressAndSendsOnItsOwnConnection) {
 
   dialError.reset();
   model->fields[fieldServer] = "";
-  model->submitForgotPassword();
+  Cmd finish = model->submitForgotPassword();
   ASSERT_EQ(conns.size(), 1u);
   EXPECT_EQ(dialed.back(), defaultServerAddress());
   EXPECT_EQ(conns[0]->sent().at(0).Type, "forgot_password");
@@ -103,11 +102,29 @@ TEST_F(PasswordTest, RecoveryChecksTheAddressAndSendsOnItsOwnConnection) {
   EXPECT_EQ(model->conn, nullptr);
   EXPECT_TRUE(model->forgotSent);
   EXPECT_TRUE(model->forgotEmail.empty());
-  conns[0]->push(message("error"));
-  for (int i = 0; i < 200 && conns[0]->alive(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_FALSE(conns[0]->alive());  // its own task closes it after the answer
+  EXPECT_NE(screen().find("Письмо отправлено"), std::string::npos);
+
+  // The answer is awaited on a worker, which closes the connection; a refusal brings the form
+  // back with the server's reason and the address typed, instead of "sent".
+  protocol::Message refused = message("error");
+  refused.Code = "mail_failed";
+  refused.Text = "Не удалось отправить письмо";
+  conns[0]->push(refused);
+  ASSERT_NE(finish.as<Cmd::Run>(), nullptr);
+  model->Update(finish.as<Cmd::Run>()->task());
+  EXPECT_FALSE(conns[0]->alive());
+  EXPECT_FALSE(model->forgotSent);
+  EXPECT_EQ(model->forgotErr, "Не удалось отправить письмо");
+  EXPECT_EQ(model->forgotEmail, "bob@example.org");
+  EXPECT_EQ(screen().find("Письмо отправлено"), std::string::npos);
+
+  // Any other answer leaves "sent" as it is.
+  Cmd again = model->submitForgotPassword();
+  ASSERT_EQ(conns.size(), 2u);
+  conns[1]->push(message("system"));
+  model->Update(again.as<Cmd::Run>()->task());
+  EXPECT_FALSE(conns[1]->alive());
+  EXPECT_TRUE(model->forgotSent);
 }
 
 TEST_F(PasswordTest, RecoveryScreenReturnsToThePrompt) {
