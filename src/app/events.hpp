@@ -47,8 +47,9 @@ struct recoveryAnswerMsg {
   std::string email;
 };
 
-using Event = std::variant<tui::KeyEvent, tui::WindowSizeEvent, serverMsg, cursorBlinkMsg,
-                           spinnerTickMsg, reconnectTickMsg, tui::TextAreaBlink, recoveryAnswerMsg>;
+using Event =
+    std::variant<tui::KeyEvent, tui::WindowSizeEvent, serverMsg, cursorBlinkMsg, spinnerTickMsg,
+                 reconnectTickMsg, tui::TextAreaBlink, recoveryAnswerMsg, tui::FocusEvent>;
 using Cmd = tui::Cmd<Event>;
 
 }  // namespace plumo

@@ -82,6 +82,9 @@ class Model {
   // False after an Update that changed nothing View draws (an idle timer tick), so that the
   // runtime can skip the frame.
   bool ViewChanged() const { return viewChanged_; }
+  // The window title: "plumo — room", with "(N) " in front while N notified messages wait
+  // unread (chat/notifications.cpp).
+  std::string Title() const;
 
   // Terminal and navigation.
   int64_t width = 0;
@@ -144,6 +147,9 @@ class Model {
   MessageViewport msgViewport;
   bool hasMoreHistory = false;
   bool historyLoading = false;
+  // Entries added below the view while it was scrolled up; forgotten once it is at the
+  // bottom again.
+  int64_t unseenBelow = 0;
 
   // Chat input and layout.
   tui::TextArea input;
@@ -155,6 +161,17 @@ class Model {
   int64_t spinnerFrame = 0;
   // What was sent from the input in this run, oldest first, for recalling with Up and Down.
   std::vector<std::string> sentInputs;
+
+  // Notifications (chat/notifications.cpp). A terminal that never reports its focus counts
+  // as focused.
+  bool terminalFocused = true;
+  int64_t unreadAlerts = 0;
+  void onTerminalFocus(bool focused);
+  // A room message naming the user, or a direct message, from someone else rings the bell;
+  // while the terminal is not focused it also notifies and counts as unread.
+  void alertIfForMe(const protocol::Message& msg, bool direct);
+  // The bells and notifications asked for since the last call.
+  Cmd takeAlerts();
 
   // Reconnection.
   std::string reconnectPass;
@@ -356,6 +373,7 @@ class Model {
   const Services& services() const { return services_; }
 
  private:
+  std::vector<Cmd> alerts_;
   // The entry of sentInputs shown in the input, and the value it was shown as.
   std::size_t recallPos_ = 0;
   std::string recalledValue_;

@@ -17,35 +17,42 @@ struct Overloaded : Fs... {
 
 Cmd Model::Update(Event event) {
   viewChanged_ = true;
-  return std::visit(Overloaded{
-                        [&](const tui::WindowSizeEvent& size) {
-                          width = size.width;
-                          height = size.height;
-                          layout();
-                          return Cmd();
-                        },
-                        [&](const serverMsg& msg) { return onServerMessage(msg); },
-                        [&](const cursorBlinkMsg&) {
-                          cursorVisible = !cursorVisible;
-                          viewChanged_ = drawsFieldCursor();
-                          return scheduleCursorBlink();
-                        },
-                        [&](const reconnectTickMsg&) { return onReconnectTick(); },
-                        [&](const tui::KeyEvent& key) { return handleKey(key); },
-                        [&](const spinnerTickMsg&) {
-                          // The spinner is drawn only beside someone typing.
-                          viewChanged_ = !typingUsers.empty();
-                          spinnerFrame = (spinnerFrame + 1) % kTypingSpinnerFrames;
-                          expireTypingUsers(services_.now());
-                          return scheduleSpinnerTick();
-                        },
-                        [&](const tui::TextAreaBlink& blink) { return onInputBlink(blink); },
-                        [&](const recoveryAnswerMsg& answer) {
-                          onRecoveryAnswer(answer);
-                          return Cmd();
-                        },
-                    },
-                    event);
+  Cmd cmd = std::visit(Overloaded{
+                           [&](const tui::WindowSizeEvent& size) {
+                             width = size.width;
+                             height = size.height;
+                             layout();
+                             return Cmd();
+                           },
+                           [&](const serverMsg& msg) { return onServerMessage(msg); },
+                           [&](const cursorBlinkMsg&) {
+                             cursorVisible = !cursorVisible;
+                             viewChanged_ = drawsFieldCursor();
+                             return scheduleCursorBlink();
+                           },
+                           [&](const reconnectTickMsg&) { return onReconnectTick(); },
+                           [&](const tui::KeyEvent& key) { return handleKey(key); },
+                           [&](const spinnerTickMsg&) {
+                             // The spinner is drawn only beside someone typing.
+                             viewChanged_ = !typingUsers.empty();
+                             spinnerFrame = (spinnerFrame + 1) % kTypingSpinnerFrames;
+                             expireTypingUsers(services_.now());
+                             return scheduleSpinnerTick();
+                           },
+                           [&](const tui::TextAreaBlink& blink) { return onInputBlink(blink); },
+                           [&](const recoveryAnswerMsg& answer) {
+                             onRecoveryAnswer(answer);
+                             return Cmd();
+                           },
+                           [&](const tui::FocusEvent& focusEvent) {
+                             onTerminalFocus(focusEvent.focused);
+                             return Cmd();
+                           },
+                       },
+                       event);
+  // Back at the bottom, by whatever key or event, the count of new entries starts again.
+  if (msgViewport.atBottom()) unseenBelow = 0;
+  return cmd;
 }
 
 void Model::expireTypingUsers(WallClock::time_point now) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -18,6 +19,9 @@ using Clock = std::chrono::steady_clock;
 //   the wall-clock time and its event delivered. Timers cost no thread.
 // - batch: several commands started together.
 // - quit: the runtime ends the loop after the current event.
+// - bell: the terminal's bell.
+// - notify: a desktop notification through the terminal, where it supports one; the title
+//   and the body are cleaned of control characters on the way.
 template <class Event>
 class Cmd {
  public:
@@ -35,6 +39,11 @@ class Cmd {
     std::vector<Cmd> cmds;
   };
   struct Quit {};
+  struct Bell {};
+  struct Notify {
+    std::string title;
+    std::string body;
+  };
 
   Cmd() = default;
 
@@ -43,6 +52,10 @@ class Cmd {
     return Cmd(After{delay, std::move(fire)});
   }
   static Cmd quit() { return Cmd(Quit{}); }
+  static Cmd bell() { return Cmd(Bell{}); }
+  static Cmd notify(std::string title, std::string body) {
+    return Cmd(Notify{std::move(title), std::move(body)});
+  }
   static Cmd batch(std::vector<Cmd> cmds) {
     std::erase_if(cmds, [](const Cmd& c) { return c.empty(); });
     if (cmds.empty()) return Cmd();
@@ -53,7 +66,9 @@ class Cmd {
   bool empty() const { return std::holds_alternative<std::monostate>(kind_); }
   explicit operator bool() const { return !empty(); }
 
-  const std::variant<std::monostate, Run, After, Batch, Quit>& kind() const { return kind_; }
+  const std::variant<std::monostate, Run, After, Batch, Quit, Bell, Notify>& kind() const {
+    return kind_;
+  }
 
   template <class T>
   const T* as() const {
@@ -64,7 +79,7 @@ class Cmd {
   template <class K>
   explicit Cmd(K k) : kind_(std::move(k)) {}
 
-  std::variant<std::monostate, Run, After, Batch, Quit> kind_;
+  std::variant<std::monostate, Run, After, Batch, Quit, Bell, Notify> kind_;
 };
 
 }  // namespace plumo::tui

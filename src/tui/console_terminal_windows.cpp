@@ -132,6 +132,8 @@ std::string ConsoleTerminal::setupSequence() const {
   if (altScreen_) out += kAltScreenOn;
   out += kPasteOn;
   out += kCursorHide;
+  out += kFocusReportOn;
+  out += kTitleSave;
   return out;
 }
 
@@ -139,6 +141,8 @@ std::string ConsoleTerminal::restoreSequence() const {
   std::string out(kFrameModesOff);
   out += kPasteOff;
   out += kCursorShow;
+  out += kFocusReportOff;
+  out += kTitleRestore;
   if (altScreen_) {
     out += kEraseScreen;
     out += kAltScreenOff;

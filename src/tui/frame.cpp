@@ -11,6 +11,7 @@ namespace {
 
 constexpr char kEsc = '\x1b';
 constexpr int kMaxSgrValue = 9999;
+constexpr std::size_t kMaxLinkTarget = 2048;
 
 bool isControlByte(unsigned char b) {
   return b < 0x20 || b == 0x7f;
@@ -101,13 +102,41 @@ std::size_t consumeControlString(std::string_view s, std::size_t start) {
   return s.size();
 }
 
+bool isCleanLinkTarget(std::string_view target) {
+  if (target.size() > kMaxLinkTarget) return false;
+  return std::all_of(target.begin(), target.end(), [](char c) { return c > 0x20 && c < 0x7f; });
+}
+
+// An OSC string without its introducer; "8;params;target" with its terminator sets the link
+// (an empty target ends it). A string cut short by a line break changes nothing.
+void applyOsc(std::string_view osc, std::string& link) {
+  if (osc.ends_with("\x1b\\")) {
+    osc.remove_suffix(2);
+  } else if (osc.ends_with('\a')) {
+    osc.remove_suffix(1);
+  } else {
+    return;
+  }
+  if (!osc.starts_with("8;")) return;
+  const std::size_t paramsEnd = osc.find(';', 2);
+  if (paramsEnd == std::string_view::npos) return;
+  const std::string_view target = osc.substr(paramsEnd + 1);
+  link = isCleanLinkTarget(target) ? std::string(target) : std::string();
+}
+
 // The end of the escape sequence that starts at s[pos] == ESC.
-std::size_t consumeEscape(std::string_view s, std::size_t pos, CellStyle& style) {
+std::size_t consumeEscape(std::string_view s, std::size_t pos, CellStyle& style,
+                          std::string& link) {
   std::size_t i = pos + 1;
   if (i >= s.size()) return i;
   char kind = s[i];
   if (kind == '[') return consumeCsi(s, i + 1, style);
-  if (kind == ']' || kind == 'P' || kind == 'X' || kind == '^' || kind == '_')
+  if (kind == ']') {
+    const std::size_t end = consumeControlString(s, i + 1);
+    applyOsc(s.substr(i + 1, end - i - 1), link);
+    return end;
+  }
+  if (kind == 'P' || kind == 'X' || kind == '^' || kind == '_')
     return consumeControlString(s, i + 1);
   while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x2f) ++i;
   if (i < s.size() && s[i] >= 0x30 && s[i] <= 0x7e) ++i;
@@ -118,27 +147,31 @@ class FrameBuilder {
  public:
   FrameBuilder(int width, int height) : grid_(width, height) {}
 
+  // A link ends with its line: what follows on the row (a border, another pane) is no part
+  // of it.
   void newLine() {
     ++row_;
     col_ = 0;
+    link.clear();
   }
   bool pastBottom() const { return row_ >= grid_.height(); }
 
   void put(std::string_view cluster, int cells) {
     if (col_ >= grid_.width()) return;
     if (col_ + cells > grid_.width()) {
-      grid_.at(col_, row_) = Cell{" ", style};
+      grid_.at(col_, row_) = Cell{" ", style, link};
       col_ = grid_.width();
       return;
     }
-    grid_.at(col_, row_) = Cell{std::string(cluster), style};
-    if (cells == 2) grid_.at(col_ + 1, row_) = Cell{"", style};
+    grid_.at(col_, row_) = Cell{std::string(cluster), style, link};
+    if (cells == 2) grid_.at(col_ + 1, row_) = Cell{"", style, link};
     col_ += cells;
   }
 
   Grid take() { return std::move(grid_); }
 
   CellStyle style;
+  std::string link;
 
  private:
   Grid grid_;
@@ -162,7 +195,7 @@ Grid parseFrame(std::string_view view, int width, int height) {
       frame.newLine();
       ++i;
     } else if (byte == kEsc) {
-      i = consumeEscape(view, i, frame.style);
+      i = consumeEscape(view, i, frame.style, frame.link);
     } else if (isControlByte(byte)) {
       ++i;
     } else {

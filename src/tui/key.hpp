@@ -34,6 +34,14 @@ struct KeyEvent {
   bool operator==(const KeyEvent&) const = default;
 };
 
+// The terminal's window gained (true) or lost the input focus. Only terminals that report
+// focus send it; an App that wants it has it among its events.
+struct FocusEvent {
+  bool focused = true;
+
+  bool operator==(const FocusEvent&) const = default;
+};
+
 struct WindowSizeEvent {
   int width = 0;
   int height = 0;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <variant>
 
 #include "tui/cmd.hpp"
@@ -38,6 +39,11 @@ namespace plumo::tui {
 // provide `bool ViewChanged() const`, false after an Update that changed nothing View draws
 // (an idle timer tick): such an event alone draws no frame.
 //
+// An App whose Event can hold a FocusEvent receives the terminal's focus reports (none
+// arrive from a terminal that does not report focus); others never see them. An App may
+// provide `std::string Title() const`: the window title, set whenever it changes and put
+// back to the terminal's own on exit and while suspended.
+//
 // A run command still running when the loop ends is abandoned on its worker thread (see
 // WorkerPool): it must own what it uses, and its event is dropped. A run command that
 // throws ends the loop with the exception's text in the error.
@@ -58,6 +64,7 @@ class Program {
   RuntimeResult handleReady(SessionInput input);
   void handle(Event event);
   bool viewChanged() const;
+  void updateTitle();
   void start(const Cmd<Event>& cmd);
   void startRun(typename Cmd<Event>::Task task);
   std::optional<Clock::time_point> nextWake() const;
@@ -100,9 +107,11 @@ RuntimeResult Program<App>::loop() {
   dirty_ = false;
   lastFrame_ = Clock::now() - options_.frameInterval;
   start(app_.Init());
+  updateTitle();
   while (!quit_) {
     if (auto error = handleReady(session_.wait(results_->wake(), nextWake()))) return error;
     if (quit_) break;
+    updateTitle();
     Clock::time_point now = Clock::now();
     if (dirty_ && now >= lastFrame_ + options_.frameInterval) {
       if (auto error = session_.draw(app_.View())) return error;
@@ -118,7 +127,17 @@ template <class App>
 RuntimeResult Program<App>::handleReady(SessionInput input) {
   for (auto& event : input.events) {
     if (quit_) return std::nullopt;
-    handle(std::visit([](auto& e) { return Event(std::move(e)); }, event));
+    if (auto* focus = std::get_if<FocusEvent>(&event)) {
+      if constexpr (std::is_constructible_v<Event, FocusEvent>) handle(Event(*focus));
+      continue;
+    }
+    std::visit(
+        [this](auto& e) {
+          if constexpr (!std::is_same_v<std::decay_t<decltype(e)>, FocusEvent>) {
+            handle(Event(std::move(e)));
+          }
+        },
+        event);
   }
   if (input.error) return input.error;
   for (auto& event : results_->takeEvents()) {
@@ -161,6 +180,19 @@ void Program<App>::start(const Cmd<Event>& cmd) {
     for (const auto& each : batch->cmds) start(each);
   } else if (cmd.template as<typename C::Quit>()) {
     quit_ = true;
+  } else if (cmd.template as<typename C::Bell>()) {
+    session_.ring();
+  } else if (auto* notify = cmd.template as<typename C::Notify>()) {
+    session_.notify(notify->title, notify->body);
+  }
+}
+
+template <class App>
+void Program<App>::updateTitle() {
+  if constexpr (requires(const App& app) {
+                  { app.Title() } -> std::convertible_to<std::string>;
+                }) {
+    session_.setTitle(app_.Title());
   }
 }
 

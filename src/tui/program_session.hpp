@@ -14,7 +14,7 @@
 
 namespace plumo::tui {
 
-using TerminalEvent = std::variant<KeyEvent, WindowSizeEvent>;
+using TerminalEvent = std::variant<KeyEvent, WindowSizeEvent, FocusEvent>;
 
 struct SessionInput {
   std::vector<TerminalEvent> events;  // in the order they happened
@@ -25,6 +25,8 @@ struct SessionInput {
 // and decoding keys, waiting, noticing size changes, and drawing frames. Each system has its
 // own: on POSIX a terminal with its signals (Ctrl+Z and SIGTSTP suspend the process, SIGCONT
 // takes the terminal back and repaints, SIGWINCH reports the new size); on Windows the console.
+// Both also report the terminal's focus where it does, set the window title (the terminal's
+// own comes back on exit and while suspended), ring the bell and send notifications.
 class ProgramSession {
  public:
   explicit ProgramSession(const ProgramOptions& options);
@@ -38,6 +40,10 @@ class ProgramSession {
   // the decoder's own deadline) passes.
   SessionInput wait(const LoopWake& wake, std::optional<Clock::time_point> deadline);
   RuntimeResult draw(std::string_view view);
+  // Sets the window title when it differs from the one set last.
+  void setTitle(std::string_view title);
+  void ring();
+  void notify(std::string_view title, std::string_view body);
   // Gives the terminal back. Safe to call more than once.
   void close();
 

@@ -11,6 +11,7 @@
 #include "tui/program_session.hpp"
 #include "tui/renderer.hpp"
 #include "tui/terminal.hpp"
+#include "tui/terminal_alerts.hpp"
 #include "tui/terminal_signals.hpp"
 
 namespace plumo::tui {
@@ -37,6 +38,9 @@ class ProgramSession::System {
   RuntimeResult open();
   SessionInput wait(int wakeFd, std::optional<Clock::time_point> deadline);
   RuntimeResult draw(std::string_view view);
+  void setTitle(std::string_view title);
+  void ring();
+  void notify(std::string_view title, std::string_view body);
   void close();
 
  private:
@@ -57,6 +61,7 @@ class ProgramSession::System {
   Renderer renderer_;
   InputDecoder decoder_;
   WindowSizeEvent size_;
+  std::string title_;
   std::vector<TerminalEvent> pending_;
   bool open_ = false;
   // Our own stop was continued and answered; its SIGCONT, still in the pipe, is not.
@@ -80,8 +85,35 @@ RuntimeResult ProgramSession::draw(std::string_view view) {
   return system_->draw(view);
 }
 
+void ProgramSession::setTitle(std::string_view title) {
+  system_->setTitle(title);
+}
+
+void ProgramSession::ring() {
+  system_->ring();
+}
+
+void ProgramSession::notify(std::string_view title, std::string_view body) {
+  system_->notify(title, body);
+}
+
 void ProgramSession::close() {
   system_->close();
+}
+
+// Failed writes are left to the next frame's, which ends the loop.
+void ProgramSession::System::setTitle(std::string_view title) {
+  if (!open_ || title == title_) return;
+  title_ = std::string(title);
+  terminal_.write(windowTitleSequence(title_));
+}
+
+void ProgramSession::System::ring() {
+  if (open_) terminal_.write(bellSequence());
+}
+
+void ProgramSession::System::notify(std::string_view title, std::string_view body) {
+  if (open_) terminal_.write(notificationSequence(title, body));
 }
 
 ProgramSession::System::System(const ProgramOptions& options)
@@ -168,8 +200,20 @@ void ProgramSession::System::takeInputEvents(std::vector<InputEvent> events, Ses
       } else {
         in.events.emplace_back(std::move(*key));
       }
-    } else if (std::get<TerminalReply>(event).kind == TerminalReply::Kind::KittyKeyboard) {
-      terminal_.enableKittyKeyboard();
+    } else {
+      switch (std::get<TerminalReply>(event).kind) {
+        case TerminalReply::Kind::KittyKeyboard:
+          terminal_.enableKittyKeyboard();
+          break;
+        case TerminalReply::Kind::FocusIn:
+          in.events.emplace_back(FocusEvent{true});
+          break;
+        case TerminalReply::Kind::FocusOut:
+          in.events.emplace_back(FocusEvent{false});
+          break;
+        case TerminalReply::Kind::PrimaryDeviceAttributes:
+          break;
+      }
     }
   }
 }
@@ -196,6 +240,7 @@ void ProgramSession::System::suspend(SessionInput& in) {
 
 void ProgramSession::System::resume(SessionInput& in) {
   terminal_.reenter();
+  if (!title_.empty()) terminal_.write(windowTitleSequence(title_));
   // A new size repaints once the application has drawn for it; otherwise repaint now.
   if (checkSize(in)) return;
   if (auto error = terminal_.write(renderer_.repaint())) in.error = error;

@@ -9,6 +9,7 @@
 #include "tui/input_decoder.hpp"
 #include "tui/program_session.hpp"
 #include "tui/renderer.hpp"
+#include "tui/terminal_alerts.hpp"
 
 namespace plumo::tui {
 
@@ -36,6 +37,9 @@ class ProgramSession::System {
   RuntimeResult open();
   SessionInput wait(HANDLE wake, std::optional<Clock::time_point> deadline);
   RuntimeResult draw(std::string_view view);
+  void setTitle(std::string_view title);
+  void ring();
+  void notify(std::string_view title, std::string_view body);
   void close();
 
  private:
@@ -51,6 +55,7 @@ class ProgramSession::System {
   ConsoleKeys keys_;
   InputDecoder decoder_;
   WindowSizeEvent size_;
+  std::string title_;
   std::vector<TerminalEvent> pending_;
   bool open_ = false;
 };
@@ -72,8 +77,35 @@ RuntimeResult ProgramSession::draw(std::string_view view) {
   return system_->draw(view);
 }
 
+void ProgramSession::setTitle(std::string_view title) {
+  system_->setTitle(title);
+}
+
+void ProgramSession::ring() {
+  system_->ring();
+}
+
+void ProgramSession::notify(std::string_view title, std::string_view body) {
+  system_->notify(title, body);
+}
+
 void ProgramSession::close() {
   system_->close();
+}
+
+// Failed writes are left to the next frame's, which ends the loop.
+void ProgramSession::System::setTitle(std::string_view title) {
+  if (!open_ || title == title_) return;
+  title_ = std::string(title);
+  terminal_.write(windowTitleSequence(title_));
+}
+
+void ProgramSession::System::ring() {
+  if (open_) terminal_.write(bellSequence());
+}
+
+void ProgramSession::System::notify(std::string_view title, std::string_view body) {
+  if (open_) terminal_.write(notificationSequence(title, body));
 }
 
 RuntimeResult ProgramSession::System::open() {
@@ -149,7 +181,12 @@ void ProgramSession::System::takeKey(KeyEvent key, SessionInput& in) {
 // Terminal replies are not asked for on the console: only keys are taken.
 void ProgramSession::System::takeDecoded(std::vector<InputEvent> events, SessionInput& in) {
   for (auto& event : events) {
-    if (auto* key = std::get_if<KeyEvent>(&event)) takeKey(std::move(*key), in);
+    if (auto* key = std::get_if<KeyEvent>(&event)) {
+      takeKey(std::move(*key), in);
+    } else if (auto* reply = std::get_if<TerminalReply>(&event)) {
+      if (reply->kind == TerminalReply::Kind::FocusIn) in.events.emplace_back(FocusEvent{true});
+      if (reply->kind == TerminalReply::Kind::FocusOut) in.events.emplace_back(FocusEvent{false});
+    }
   }
 }
 

@@ -12,6 +12,8 @@ constexpr std::string_view kEndFrame = "\x1b[?7h\x1b[?2026l";
 constexpr std::string_view kResetStyle = "\x1b[0m";
 constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
 constexpr std::string_view kEraseRight = "\x1b[K";
+constexpr std::string_view kLinkStart = "\x1b]8;;";
+constexpr std::string_view kStringEnd = "\x1b\\";
 // Unchanged cells shorter than this between two changed ones are rewritten rather than
 // skipped with a cursor move, which costs about as many bytes.
 constexpr int kMaxRewrittenGap = 4;
@@ -76,6 +78,7 @@ class FrameWriter {
   }
 
   void put(const Cell& cell, int cells) {
+    setLink(cell.link);
     setStyle(cell.style);
     out_ += cell.cluster;
     col_ += cells;
@@ -84,13 +87,26 @@ class FrameWriter {
   }
 
   void eraseRight() {
+    setLink("");
     setStyle(CellStyle{});
     out_ += kEraseRight;
   }
 
-  void finish() { setStyle(CellStyle{}); }
+  void finish() {
+    setLink("");
+    setStyle(CellStyle{});
+  }
 
  private:
+  // A terminal keeps the link open across cursor moves: it is set before every cell.
+  void setLink(const std::string& link) {
+    if (link == link_) return;
+    out_ += kLinkStart;
+    out_ += link;
+    out_ += kStringEnd;
+    link_ = link;
+  }
+
   void setStyle(const CellStyle& style) {
     out_ += styleChange(style_, style);
     style_ = style;
@@ -101,6 +117,7 @@ class FrameWriter {
   int row_ = -1;
   int col_ = -1;
   CellStyle style_;
+  std::string link_;
 };
 
 class RowDiff {

@@ -9,7 +9,8 @@ namespace plumo::tui {
 
 // Turns successive views into the bytes that bring the terminal from the last frame to the
 // next: only changed cells are written, in runs, each run placed with a cursor move, with as
-// few SGR changes as it takes, all inside one synchronized-output bracket.
+// few SGR changes as it takes, all inside one synchronized-output bracket. Hyperlinks are
+// opened and closed (OSC 8) where the cells' links change, and none is left open.
 //
 // Nothing ever scrolls the screen: every run is placed explicitly, nothing is written past
 // the last column or row, and autowrap is off while a frame is written, so that the cell in

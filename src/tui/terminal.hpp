@@ -12,9 +12,10 @@
 namespace plumo::tui {
 
 // The terminal a program runs in: raw mode, the alternate screen, bracketed paste, a hidden
-// cursor (the program draws its own) and, where the terminal supports it, the kitty keyboard
-// protocol. Whatever it changes it gives back on restore(), and also when the process dies
-// of a signal or std::terminate while it is entered (see TerminalSignals).
+// cursor (the program draws its own), focus reports, the window title saved on the terminal's
+// title stack and, where the terminal supports it, the kitty keyboard protocol. Whatever it changes
+// it gives back on restore(), and also when the process dies of a signal or std::terminate while it
+// is entered (see TerminalSignals).
 class Terminal {
  public:
   Terminal(int inputFd, int outputFd, bool altScreen);

@@ -99,6 +99,8 @@ std::string Terminal::setupSequence() const {
   if (altScreen_) out += kAltScreenOn;
   out += kPasteOn;
   out += kCursorHide;
+  out += kFocusReportOn;
+  out += kTitleSave;
   return out;
 }
 
@@ -112,6 +114,8 @@ std::string Terminal::restoreSequence() const {
     out += kEraseScreen;
     out += kAltScreenOff;
   }
+  out += kFocusReportOff;
+  out += kTitleRestore;
   return out;
 }
 

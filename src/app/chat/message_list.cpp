@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <ctime>
+#include <optional>
 
+#include "app/chat/links.hpp"
 #include "app/chat/message_text.hpp"
 #include "app/model.hpp"
 #include "app/requests.hpp"
@@ -18,6 +20,26 @@ namespace {
 // Older history is asked for this many messages at a time.
 constexpr int64_t kHistoryPage = 50;
 
+const tui::Style styleNewBelow = tui::Style().foreground(colAccent).bold();
+
+// "↓ 1 новое", "↓ 3 новых", "↓ 21 новое".
+std::string newBelowLabel(int64_t count) {
+  const bool one = count % 10 == 1 && count % 100 != 11;
+  return fmt::format(" ↓ {} {} ", count, one ? "новое" : "новых");
+}
+
+// The rounded box's bottom edge, `outerWidth` cells wide, with `label` near its left corner;
+// nullopt where the label does not fit.
+std::optional<std::string> bottomEdgeWithLabel(const std::string& label, int outerWidth) {
+  const int labelWidth = tui::width(label);
+  const int rest = outerWidth - 3 - labelWidth;  // "╰─", the label, then "─…╯"
+  if (rest < 1) return std::nullopt;
+  std::string tail;
+  for (int i = 0; i < rest; ++i) tail += "─";
+  const tui::Style edge = tui::Style().foreground(colDim);
+  return edge.render("╰─") + styleNewBelow.render(label) + edge.render(tail + "╯");
+}
+
 std::string localHourMinute(WallClock::time_point t) {
   const std::tm local = platform::localTime(WallClock::to_time_t(t));
   return fmt::format("{:02}:{:02}", local.tm_hour, local.tm_min);
@@ -29,11 +51,13 @@ void Model::addLine(std::string line, int64_t msgID) {
   messages.push_back(std::move(line));
   msgIDs.push_back(msgID);
   syncViewport();
+  if (!msgViewport.atBottom()) ++unseenBelow;
 }
 
 void Model::addLineForceBottom(std::string line, int64_t msgID) {
   messages.push_back(std::move(line));
   msgIDs.push_back(msgID);
+  unseenBelow = 0;
   syncViewportForceBottom();
 }
 
@@ -51,6 +75,7 @@ void Model::appendSystemLine(std::string_view text) {
 void Model::clearMessages() {
   messages.clear();
   msgIDs.clear();
+  unseenBelow = 0;
   syncViewport();
 }
 
@@ -63,7 +88,7 @@ void Model::syncViewportForceBottom() {
 }
 
 std::string Model::renderHistoryLine(const protocol::Message& msg) const {
-  const std::string body = revertEmoji(msg.Text);
+  const std::string body = linkify(revertEmoji(msg.Text));
   const std::string& author = msg.Display.empty() ? msg.From : msg.Display;
   const bool own = text::equalFold(msg.From, login);
   const std::string timePiece =
@@ -118,9 +143,15 @@ std::string Model::viewMessages() const {
     visible += row + std::string(static_cast<std::size_t>(lineWidth - tui::width(row)), ' ');
   }
   const std::string body = styleMsgLine.width(w).render(visible);
-  return styleBorder.width(w)
-      .height(msgViewport.height() + 2)
-      .render(title + "\n" + styleHelp.render(rule) + "\n" + body);
+  std::string pane = styleBorder.width(w)
+                         .height(msgViewport.height() + 2)
+                         .render(title + "\n" + styleHelp.render(rule) + "\n" + body);
+  if (unseenBelow > 0 && !msgViewport.atBottom()) {
+    if (auto edge = bottomEdgeWithLabel(newBelowLabel(unseenBelow), w + 2)) {
+      pane.replace(pane.rfind('\n') + 1, std::string::npos, *edge);
+    }
+  }
+  return pane;
 }
 
 }  // namespace plumo

@@ -21,20 +21,31 @@ bool isStyle(std::string_view sequence) {
   return sequence.size() >= 3 && sequence.starts_with("\x1b[") && sequence.ends_with('m');
 }
 
-// Splits wrapped text into display lines ("\r\n" counts as one break). A style that is open
-// where a line breaks is closed at its end and opened again on the next line, so that every
-// line draws in the colours its text had before the break.
+constexpr std::string_view kLinkEnd = "\x1b]8;;\x1b\\";
+
+bool isLink(std::string_view sequence) {
+  return sequence.starts_with("\x1b]8;");
+}
+
+// Splits wrapped text into display lines ("\r\n" counts as one break). A style or a
+// hyperlink that is open where a line breaks is closed at its end and opened again on the
+// next line, so that every line draws in the colours its text had before the break and a
+// wrapped address stays one link, while nothing beside a line belongs to it.
 std::vector<std::string> splitCarryingStyles(std::string_view text) {
   std::vector<std::string> lines(1);
   std::string open;
+  std::string link;
   tui::ansi::forEachPiece(text, [&](const tui::ansi::Piece& piece) {
     if (piece.bytes == "\n" || piece.bytes == "\r\n") {
       if (!open.empty()) lines.back() += "\x1b[0m";
-      lines.push_back(open);
+      if (!link.empty()) lines.back() += kLinkEnd;
+      lines.push_back(link + open);
       return;
     }
     if (piece.sequence && isStyle(piece.bytes)) {
       open = isReset(piece.bytes) ? std::string() : open + std::string(piece.bytes);
+    } else if (piece.sequence && isLink(piece.bytes)) {
+      link = piece.bytes == kLinkEnd ? std::string() : std::string(piece.bytes);
     }
     lines.back() += piece.bytes;
   });

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "app/chat/links.hpp"
 #include "app/chat/message_text.hpp"
 #include "app/model.hpp"
 #include "app/theme.hpp"
@@ -61,6 +62,7 @@ void Model::onMembers(const protocol::Message& msg) {
 }
 
 void Model::onRoomMsg(const protocol::Message& msg) {
+  alertIfForMe(msg, false);
   std::string line = renderHistoryLine(msg);
   if (text::equalFold(msg.From, login)) {
     addLineForceBottom(std::move(line), msg.MsgID);
@@ -71,7 +73,8 @@ void Model::onRoomMsg(const protocol::Message& msg) {
 }
 
 void Model::onDirectMsg(const protocol::Message& msg) {
-  const std::string body = revertEmoji(msg.Text);
+  alertIfForMe(msg, true);
+  const std::string body = linkify(revertEmoji(msg.Text));
   const std::string timePiece =
       styleMsgTime.render("[" + messageTime(msg.Time, services_.now()) + "]");
   const bool own = text::equalFold(msg.From, login);

@@ -52,6 +52,7 @@ Cmd Model::onServerMessage(const serverMsg& event) {
     logf("[client] serverMsg type={}", text::quote(next.Type));
     cmds.push_back(handleServer(next));
   }
+  cmds.push_back(takeAlerts());
   Cmd handled = Cmd::batch(std::move(cmds));
   // Only the start of a reconnection arms the first tick; each tick arms the next, so a
   // second chain would run the countdown twice as fast.

@@ -2,6 +2,7 @@
 #include "app/theme.hpp"
 #include "chat_fixture.hpp"
 #include "text/width.hpp"
+#include "tui/frame.hpp"
 
 namespace plumo::chat_test {
 namespace {
@@ -124,6 +125,71 @@ TEST_F(MessageListTest, FollowsTheBottomOnlyWhenThere) {
   model.addLineForceBottom("my own echo", 100);
   EXPECT_TRUE(model.msgViewport.atBottom());
   EXPECT_EQ(shown().back(), "my own echo");
+}
+
+// The pane's bottom border counts what arrived below while the list is scrolled up, and
+// forgets it once the view is back at the bottom, by whatever key.
+TEST_F(MessageListTest, NewEntriesBelowAreCountedOnTheBottomBorder) {
+  const auto bottomBorder = [&] { return lines(tui::stripAnsi(model.viewMessages())).back(); };
+  const auto dashes = [](int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "─";
+    return s;
+  };
+  const std::string plainBorder = "╰" + dashes(40) + "╯";
+  fill(30);
+  model.focus = focusFooter;
+  press("pgup");
+  model.addLine("a", 0);
+  EXPECT_EQ(bottomBorder(), "╰─ ↓ 1 новое " + dashes(28) + "╯");
+  model.addLine("b", 41);
+  model.addLine("c", 42);
+  EXPECT_EQ(bottomBorder(), "╰─ ↓ 3 новых " + dashes(28) + "╯");
+  for (int i = 0; i < 20 && !model.msgViewport.atBottom(); ++i) press("down");
+  EXPECT_EQ(bottomBorder(), plainBorder) << "back at the bottom line by line";
+  press("pgup");
+  EXPECT_EQ(bottomBorder(), plainBorder) << "nothing new since";
+  model.addLine("d", 43);
+  EXPECT_EQ(bottomBorder(), "╰─ ↓ 1 новое " + dashes(28) + "╯");
+  press("ctrl+end");
+  EXPECT_EQ(bottomBorder(), plainBorder);
+  press("pgup");
+  model.addLine("e", 44);
+  model.addLineForceBottom("my own echo", 45);
+  EXPECT_EQ(bottomBorder(), plainBorder) << "the own message brings the view down";
+  press("pgup");
+  EXPECT_EQ(bottomBorder(), plainBorder);
+}
+
+// An address wrapped over three lines of the pane is one link on the screen: exactly its
+// cells carry the cleaned address, and none of the border or the panel beside it.
+TEST_F(MessageListTest, AWrappedAddressIsOneLinkOnScreen) {
+  enterRoom("Chess");
+  protocol::Message m = message("room_msg");
+  m.From = "bob";
+  m.Time = "1970-01-01T00:10:00Z";
+  const std::string address = "https://example.org/" + std::string(70, 'a') + "/путь";
+  const std::string cleaned =
+      "https://example.org/" + std::string(70, 'a') + "/%D0%BF%D1%83%D1%82%D1%8C";
+  m.Text = "см. " + address + ", ок";
+  model.onRoomMsg(m);
+  const tui::Grid grid = tui::parseFrame(model.View(), 80, 24);
+  std::string linked;
+  int linkedRows = 0;
+  for (int row = 0; row < grid.height(); ++row) {
+    bool onRow = false;
+    for (int col = 0; col < grid.width(); ++col) {
+      const tui::Cell& cell = grid.at(col, row);
+      if (cell.link.empty()) continue;
+      EXPECT_EQ(cell.link, cleaned) << row << ":" << col;
+      linked += cell.cluster;
+      onRow = true;
+    }
+    linkedRows += onRow;
+  }
+  EXPECT_EQ(linked, address);
+  EXPECT_EQ(linkedRows, 3);
+  EXPECT_EQ(plainMessages().back(), "[00:10] bob: см. " + address + ", ок") << "the text stays";
 }
 
 TEST_F(MessageListTest, EveryKindOfLineIsReadWholeAtEveryWidth) {

@@ -140,6 +140,30 @@ TEST(Frame, StyleCarriesOverToTheNextLine) {
   EXPECT_TRUE(grid.at(1, 0).isBlank());
 }
 
+// Cells under an OSC 8 link carry its target up to the link's end or the end of the line;
+// a target that is not plain printable ASCII, or a string cut short, opens no link.
+TEST(Frame, HyperlinksMarkTheirCellsUpToTheLineEnd) {
+  const std::string x = "http://x.org/a";
+  Grid grid = parseFrame(
+      "a\x1b]8;;" + x + "\x1b\\b世\x1b]8;;\x1b\\c\n\x1b]8;id=1;" + x +
+          "\x07"
+          "d\ne\n"
+          "\x1b]8;;http://a b\x1b\\f\x1b]8;;http://я\x1b\\g\x1b]8;;http://z\x1b\\\x1b]8;;\n"
+          "h\x1b]8;;http://cut",
+      5, 5);
+  const auto links = [&](int row) {
+    std::vector<std::string> out;
+    for (int col = 0; col < grid.width(); ++col) out.push_back(grid.at(col, row).link);
+    return out;
+  };
+  EXPECT_EQ(links(0), (std::vector<std::string>{"", x, x, x, ""}));  // the wide cell twice
+  EXPECT_EQ(links(1), (std::vector<std::string>{x, "", "", "", ""}));
+  EXPECT_EQ(links(2), (std::vector<std::string>(5, ""))) << "a link ends with its line";
+  EXPECT_EQ(links(3), (std::vector<std::string>(5, "")));
+  EXPECT_EQ(links(4), (std::vector<std::string>(5, "")));
+  EXPECT_EQ(rowText(grid, 3), "fg   ");
+}
+
 TEST(Frame, WideClusterCarriesItsStyleIntoTheContinuationCell) {
   Grid grid = parseFrame("\x1b[32m世", 2, 1);
   EXPECT_EQ(grid.at(0, 0).cluster, "世");

@@ -214,6 +214,7 @@ TEST_F(ProgramTest, SizeComesFirstThenKeysInOrder) {
   start(app);
   ASSERT_TRUE(eventually([&] { return app.views() > 0; }));
   type("ab");
+  type("\x1b[O\x1b[I");  // focus reports reach only an App that takes them
   type("\r");
   type("й");
   type("q");
@@ -257,6 +258,52 @@ TEST_F(ProgramTest, KittyKeyboardIsEnabledOnlyWhenTheTerminalAnswers) {
   ASSERT_NE(pop, std::string::npos);
   // Flags live per screen: popped before leaving the alternate one.
   EXPECT_LT(pop, out.rfind("\x1b[?1049l"));
+}
+
+// Shows the terminal's focus in its title; "b" rings, "n" notifies with hostile text.
+class AlertingApp {
+ public:
+  using Event = std::variant<KeyEvent, WindowSizeEvent, FocusEvent>;
+
+  Cmd<Event> Init() { return {}; }
+  Cmd<Event> Update(Event event) {
+    if (auto* focus = std::get_if<FocusEvent>(&event)) focused_ = focus->focused;
+    auto* key = std::get_if<KeyEvent>(&event);
+    if (key && key->name == "q") return Cmd<Event>::quit();
+    if (key && key->name == "b") return Cmd<Event>::bell();
+    if (key && key->name == "n") return Cmd<Event>::notify("Боб\x1b]2;x\x07", "hi\x9b\n!");
+    return {};
+  }
+  std::string View() { return "view"; }
+  std::string Title() const { return focused_ ? "plumo — in" : "(1) plumo — out"; }
+
+ private:
+  bool focused_ = true;
+};
+
+TEST_F(ProgramTest, FocusReportsTitleBellAndNotifications) {
+  AlertingApp app;
+  start(app);
+  ASSERT_TRUE(eventually([&] { return outputHas("\x1b]2;plumo — in\x1b\\"); }));
+  for (const char* on : {"\x1b[?1004h", "\x1b[22;0t"}) EXPECT_TRUE(outputHas(on)) << on;
+  type("\x1b[O");
+  ASSERT_TRUE(eventually([&] { return outputHas("\x1b]2;(1) plumo — out\x1b\\"); }));
+  type("b");
+  ASSERT_TRUE(eventually([&] { return outputHas("\a"); }));
+  type("n");
+  ASSERT_TRUE(eventually(
+      [&] { return outputHas("\x1b]777;notify;Боб]2,x;hi !\x1b\\\x1b]9;Боб]2,x: hi !\x1b\\"); }));
+  type("\x1b[I");
+  ASSERT_TRUE(eventually([&] {
+    std::string out = output();
+    return out.rfind("\x1b]2;plumo — in\x1b\\") > out.find("(1) plumo — out");
+  }));
+  type("q");
+  EXPECT_EQ(finish(), std::nullopt);
+  ASSERT_TRUE(eventually([&] { return outputHas("\x1b[23;0t"); }));
+  std::string out = output();
+  EXPECT_GT(out.rfind("\x1b[?1004l"), out.rfind("view"));
+  EXPECT_GT(out.rfind("\x1b[23;0t"), out.rfind("\x1b]2;"));
 }
 
 TEST_F(ProgramTest, RunCommandResultComesBackAsAnEvent) {
@@ -482,8 +529,10 @@ TEST_P(ProgramSuspend, StopsWithTheTerminalRestoredAndTakesItBackOnContinue) {
         ASSERT_EQ(::waitpid(pid, &stopped, WUNTRACED), pid);
         EXPECT_TRUE(WIFSTOPPED(stopped));
         expectCooked();
-        // The frame is erased before the alternate screen is left, for terminals without one.
-        ASSERT_TRUE(eventually([&] { return outputHas("\x1b[H\x1b[2J\x1b[?1049l"); }));
+        // The frame is erased before the alternate screen is left, for terminals without one;
+        // focus reports stop and the terminal's own title comes back.
+        ASSERT_TRUE(
+            eventually([&] { return outputHas("\x1b[H\x1b[2J\x1b[?1049l\x1b[?1004l\x1b[23;0t"); }));
         std::size_t before = output().size();
         ::kill(pid, SIGCONT);
         ASSERT_TRUE(eventually([&] {

@@ -28,9 +28,14 @@ class ScreenModel {
   void feed(std::string_view bytes) {
     std::size_t i = 0;
     while (i < bytes.size()) {
-      if (bytes[i] == '\x1b') {
+      if (bytes.substr(i).starts_with("\x1b]8;;")) {
+        std::size_t end = bytes.find("\x1b\\", i);
+        ASSERT_NE(end, std::string_view::npos) << "a link without its terminator";
+        link_ = std::string(bytes.substr(i + 5, end - i - 5));
+        i = end + 2;
+      } else if (bytes[i] == '\x1b') {
         ASSERT_LT(i + 1, bytes.size());
-        ASSERT_EQ(bytes[i + 1], '[') << "only CSI sequences are expected";
+        ASSERT_EQ(bytes[i + 1], '[') << "only CSI sequences and links are expected";
         std::size_t end = i + 2;
         while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7e)) ++end;
         ASSERT_LT(end, bytes.size());
@@ -46,6 +51,7 @@ class ScreenModel {
   }
 
   const Grid& screen() const { return screen_; }
+  const std::string& openLink() const { return link_; }
 
  private:
   static int number(std::string_view s, int fallback) {
@@ -83,8 +89,8 @@ class ScreenModel {
     ASSERT_FALSE(autowrap_) << "text written with autowrap on";
     ASSERT_FALSE(atRightEdge_) << "text written past the last column";
     ASSERT_LE(col_ + cells, screen_.width());
-    screen_.at(col_, row_) = Cell{std::string(cluster), style_};
-    if (cells == 2) screen_.at(col_ + 1, row_) = Cell{"", style_};
+    screen_.at(col_, row_) = Cell{std::string(cluster), style_, link_};
+    if (cells == 2) screen_.at(col_ + 1, row_) = Cell{"", style_, link_};
     col_ += cells;
     if (col_ == screen_.width()) {
       col_ = screen_.width() - 1;
@@ -99,6 +105,7 @@ class ScreenModel {
   bool atRightEdge_ = false;
   std::string sgr_;
   CellStyle style_;
+  std::string link_;
 };
 
 // Every frame of a sequence, replayed on the model, must leave exactly the parsed frame on
@@ -115,6 +122,8 @@ TEST(Renderer, ReplayedFramesLeaveExactlyTheNewFrameOnScreen) {
       "a\n\nb",
       "xxxxxx\nx    x\nxxxxxx",
       "x\x1b[1m x\x1b[0m  x",
+      "\x1b]8;;http://a\x1b\\ab\x1b]8;;\x1b\\cdef\nx\x1b]8;;http://b\x1b\\yz",
+      "\x1b]8;;http://a\x1b\\aB\x1b]8;;http://c\x1b\\cdef\nxyz",
   };
   Renderer renderer;
   renderer.resize(6, 3);
@@ -124,7 +133,22 @@ TEST(Renderer, ReplayedFramesLeaveExactlyTheNewFrameOnScreen) {
     model.feed(renderer.render(view));
     if (::testing::Test::HasFatalFailure()) return;
     EXPECT_EQ(model.screen(), parseFrame(view, 6, 3));
+    EXPECT_EQ(model.openLink(), "") << "a frame leaves no link open";
   }
+}
+
+// A link is opened before its first cell, closed after its last, and opened again for cells
+// written after a cursor move.
+TEST(Renderer, HyperlinkBytes) {
+  Renderer renderer;
+  renderer.resize(20, 1);
+  renderer.render("");
+  EXPECT_EQ(renderer.render("a\x1b]8;;http://x\x1b\\bcdefgh\x1b]8;;\x1b\\i"),
+            frame("\x1b[1;1Ha\x1b]8;;http://x\x1b\\bcdefgh\x1b]8;;\x1b\\i"));
+  EXPECT_EQ(renderer.render("a\x1b]8;;http://x\x1b\\bcdefgH\x1b]8;;\x1b\\i"),
+            frame("\x1b[1;8H\x1b]8;;http://x\x1b\\H\x1b]8;;\x1b\\"));
+  EXPECT_EQ(renderer.render("abcdefgHi"), frame("\x1b[1;2HbcdefgH"))
+      << "the same text without the link is a change";
 }
 
 TEST(Renderer, UnchangedFrameWritesNothing) {
