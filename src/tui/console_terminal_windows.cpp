@@ -66,14 +66,14 @@ RuntimeResult ConsoleTerminal::enter() {
   }
   saved_.inputCodePage = ::GetConsoleCP();
   saved_.outputCodePage = ::GetConsoleOutputCP();
-  console_restore::arm(saved_, restoreSequence());
+  console_restore::arm(saved_, leaveScreen(altScreen_));
   if (auto error = setModes()) {
     console_restore::run();
     console_restore::disarm();
     return error;
   }
   entered_ = true;
-  if (auto error = write(setupSequence())) {
+  if (auto error = write(enterScreen(altScreen_))) {
     restore();
     return error;
   }
@@ -125,29 +125,6 @@ RuntimeResult ConsoleTerminal::write(std::string_view bytes) const {
     bytes.remove_prefix(written);
   }
   return std::nullopt;
-}
-
-std::string ConsoleTerminal::setupSequence() const {
-  std::string out;
-  if (altScreen_) out += kAltScreenOn;
-  out += kPasteOn;
-  out += kCursorHide;
-  out += kFocusReportOn;
-  out += kTitleSave;
-  return out;
-}
-
-std::string ConsoleTerminal::restoreSequence() const {
-  std::string out(kFrameModesOff);
-  out += kPasteOff;
-  out += kCursorShow;
-  out += kFocusReportOff;
-  out += kTitleRestore;
-  if (altScreen_) {
-    out += kEraseScreen;
-    out += kAltScreenOff;
-  }
-  return out;
 }
 
 }  // namespace plumo::tui

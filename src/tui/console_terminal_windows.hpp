@@ -37,8 +37,6 @@ class ConsoleTerminal {
 
  private:
   RuntimeResult setModes();
-  std::string setupSequence() const;
-  std::string restoreSequence() const;
 
   ConsoleState saved_;
   // Where the size is read: the output when it is the console, else the console's own screen.

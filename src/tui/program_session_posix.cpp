@@ -7,12 +7,7 @@
 #include <csignal>
 #include <utility>
 
-#include "tui/input_decoder.hpp"
-#include "tui/program_session.hpp"
-#include "tui/renderer.hpp"
-#include "tui/terminal.hpp"
-#include "tui/terminal_alerts.hpp"
-#include "tui/terminal_signals.hpp"
+#include "tui/program_session_system_posix.hpp"
 
 namespace plumo::tui {
 
@@ -30,94 +25,8 @@ std::optional<Clock::time_point> earlier(std::optional<Clock::time_point> a,
 
 }  // namespace
 
-class ProgramSession::System {
- public:
-  explicit System(const ProgramOptions& options);
-  ~System();
-
-  RuntimeResult open();
-  SessionInput wait(int wakeFd, std::optional<Clock::time_point> deadline);
-  RuntimeResult draw(std::string_view view);
-  void setTitle(std::string_view title);
-  void ring();
-  void notify(std::string_view title, std::string_view body);
-  void close();
-
- private:
-  void readInput(SessionInput& in);
-  void expireInput(SessionInput& in);
-  void takeInputEvents(std::vector<InputEvent> events, SessionInput& in);
-  void handleSignal(int sig, SessionInput& in);
-  void suspend(SessionInput& in);
-  void resume(SessionInput& in);
-  // Reports the size when it changed (true) and has the next frame drawn from scratch.
-  bool checkSize(SessionInput& in);
-  // Reports the size whether or not it changed.
-  void reportSize(SessionInput& in);
-  int pollTimeout(std::optional<Clock::time_point> deadline) const;
-
-  Terminal terminal_;
-  TerminalSignals signals_;
-  Renderer renderer_;
-  InputDecoder decoder_;
-  WindowSizeEvent size_;
-  std::string title_;
-  std::vector<TerminalEvent> pending_;
-  bool open_ = false;
-  // Our own stop was continued and answered; its SIGCONT, still in the pipe, is not.
-  bool ownStopContinued_ = false;
-};
-
-ProgramSession::ProgramSession(const ProgramOptions& options)
-    : system_(std::make_unique<System>(options)) {}
-
-ProgramSession::~ProgramSession() = default;
-
-RuntimeResult ProgramSession::open() {
-  return system_->open();
-}
-
-SessionInput ProgramSession::wait(const LoopWake& wake, std::optional<Clock::time_point> deadline) {
-  return system_->wait(static_cast<int>(wake.waitable()), deadline);
-}
-
-RuntimeResult ProgramSession::draw(std::string_view view) {
-  return system_->draw(view);
-}
-
-void ProgramSession::setTitle(std::string_view title) {
-  system_->setTitle(title);
-}
-
-void ProgramSession::ring() {
-  system_->ring();
-}
-
-void ProgramSession::notify(std::string_view title, std::string_view body) {
-  system_->notify(title, body);
-}
-
-void ProgramSession::close() {
-  system_->close();
-}
-
-// Failed writes are left to the next frame's, which ends the loop.
-void ProgramSession::System::setTitle(std::string_view title) {
-  if (!open_ || title == title_) return;
-  title_ = std::string(title);
-  terminal_.write(windowTitleSequence(title_));
-}
-
-void ProgramSession::System::ring() {
-  if (open_) terminal_.write(bellSequence());
-}
-
-void ProgramSession::System::notify(std::string_view title, std::string_view body) {
-  if (open_) terminal_.write(notificationSequence(title, body));
-}
-
 ProgramSession::System::System(const ProgramOptions& options)
-    : terminal_(options.inputFd, options.outputFd, options.altScreen) {}
+    : SessionScreen(options.inputFd, options.outputFd, options.altScreen) {}
 
 ProgramSession::System::~System() {
   close();
@@ -129,16 +38,15 @@ RuntimeResult ProgramSession::System::open() {
     signals_.uninstall();
     return error;
   }
-  open_ = true;
-  size_ = terminal_.size();
-  renderer_.resize(size_.width, size_.height);
-  pending_.push_back(size_);
+  opened();
   return std::nullopt;
 }
 
-SessionInput ProgramSession::System::wait(int wakeFd, std::optional<Clock::time_point> deadline) {
+SessionInput ProgramSession::System::wait(const LoopWake& wake,
+                                          std::optional<Clock::time_point> deadline) {
   SessionInput in;
-  in.events = std::exchange(pending_, {});
+  in.events = takePending();
+  int wakeFd = static_cast<int>(wake.waitable());
   int timeout = in.events.empty() ? pollTimeout(deadline) : 0;
   pollfd fds[] = {
       {terminal_.inputFd(), POLLIN, 0}, {signals_.readFd(), POLLIN, 0}, {wakeFd, POLLIN, 0}};
@@ -158,16 +66,8 @@ SessionInput ProgramSession::System::wait(int wakeFd, std::optional<Clock::time_
   return in;
 }
 
-RuntimeResult ProgramSession::System::draw(std::string_view view) {
-  if (!open_) return std::nullopt;
-  std::string bytes = renderer_.render(view);
-  if (bytes.empty()) return std::nullopt;
-  return terminal_.write(bytes);
-}
-
 void ProgramSession::System::close() {
-  if (!open_) return;
-  open_ = false;
+  if (!closing()) return;
   terminal_.restore();
   signals_.uninstall();
 }
@@ -240,23 +140,7 @@ void ProgramSession::System::suspend(SessionInput& in) {
 
 void ProgramSession::System::resume(SessionInput& in) {
   terminal_.reenter();
-  if (!title_.empty()) terminal_.write(windowTitleSequence(title_));
-  // A new size repaints once the application has drawn for it; otherwise repaint now.
-  if (checkSize(in)) return;
-  if (auto error = terminal_.write(renderer_.repaint())) in.error = error;
-}
-
-bool ProgramSession::System::checkSize(SessionInput& in) {
-  WindowSizeEvent now = terminal_.size();
-  if (now == size_) return false;
-  size_ = now;
-  renderer_.resize(size_.width, size_.height);
-  in.events.emplace_back(size_);
-  return true;
-}
-
-void ProgramSession::System::reportSize(SessionInput& in) {
-  if (!checkSize(in)) in.events.emplace_back(size_);
+  if (auto error = retake(in)) in.error = error;
 }
 
 int ProgramSession::System::pollTimeout(std::optional<Clock::time_point> deadline) const {

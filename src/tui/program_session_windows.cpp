@@ -4,12 +4,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "tui/console_keys.hpp"
-#include "tui/console_terminal_windows.hpp"
-#include "tui/input_decoder.hpp"
-#include "tui/program_session.hpp"
-#include "tui/renderer.hpp"
-#include "tui/terminal_alerts.hpp"
+#include "tui/program_session_system_windows.hpp"
 
 namespace plumo::tui {
 
@@ -28,100 +23,21 @@ HANDLE handleOf(int fd) {
 
 }  // namespace
 
-class ProgramSession::System {
- public:
-  explicit System(const ProgramOptions& options)
-      : terminal_(handleOf(options.inputFd), handleOf(options.outputFd), options.altScreen) {}
-  ~System() { close(); }
-
-  RuntimeResult open();
-  SessionInput wait(HANDLE wake, std::optional<Clock::time_point> deadline);
-  RuntimeResult draw(std::string_view view);
-  void setTitle(std::string_view title);
-  void ring();
-  void notify(std::string_view title, std::string_view body);
-  void close();
-
- private:
-  void readInput(SessionInput& in);
-  void takeKey(KeyEvent key, SessionInput& in);
-  void takeDecoded(std::vector<InputEvent> events, SessionInput& in);
-  // Reports the size when it changed and has the next frame drawn from scratch.
-  void checkSize(SessionInput& in);
-  DWORD waitTimeout(std::optional<Clock::time_point> deadline) const;
-
-  ConsoleTerminal terminal_;
-  Renderer renderer_;
-  ConsoleKeys keys_;
-  InputDecoder decoder_;
-  WindowSizeEvent size_;
-  std::string title_;
-  std::vector<TerminalEvent> pending_;
-  bool open_ = false;
-};
-
-ProgramSession::ProgramSession(const ProgramOptions& options)
-    : system_(std::make_unique<System>(options)) {}
-
-ProgramSession::~ProgramSession() = default;
-
-RuntimeResult ProgramSession::open() {
-  return system_->open();
-}
-
-SessionInput ProgramSession::wait(const LoopWake& wake, std::optional<Clock::time_point> deadline) {
-  return system_->wait(reinterpret_cast<HANDLE>(wake.waitable()), deadline);
-}
-
-RuntimeResult ProgramSession::draw(std::string_view view) {
-  return system_->draw(view);
-}
-
-void ProgramSession::setTitle(std::string_view title) {
-  system_->setTitle(title);
-}
-
-void ProgramSession::ring() {
-  system_->ring();
-}
-
-void ProgramSession::notify(std::string_view title, std::string_view body) {
-  system_->notify(title, body);
-}
-
-void ProgramSession::close() {
-  system_->close();
-}
-
-// Failed writes are left to the next frame's, which ends the loop.
-void ProgramSession::System::setTitle(std::string_view title) {
-  if (!open_ || title == title_) return;
-  title_ = std::string(title);
-  terminal_.write(windowTitleSequence(title_));
-}
-
-void ProgramSession::System::ring() {
-  if (open_) terminal_.write(bellSequence());
-}
-
-void ProgramSession::System::notify(std::string_view title, std::string_view body) {
-  if (open_) terminal_.write(notificationSequence(title, body));
-}
+ProgramSession::System::System(const ProgramOptions& options)
+    : SessionScreen(handleOf(options.inputFd), handleOf(options.outputFd), options.altScreen) {}
 
 RuntimeResult ProgramSession::System::open() {
   if (auto error = terminal_.enter()) return error;
-  open_ = true;
-  size_ = terminal_.size();
-  renderer_.resize(size_.width, size_.height);
-  pending_.push_back(size_);
+  opened();
   return std::nullopt;
 }
 
-SessionInput ProgramSession::System::wait(HANDLE wake, std::optional<Clock::time_point> deadline) {
+SessionInput ProgramSession::System::wait(const LoopWake& wake,
+                                          std::optional<Clock::time_point> deadline) {
   SessionInput in;
-  in.events = std::exchange(pending_, {});
+  in.events = takePending();
   DWORD timeout = in.events.empty() ? waitTimeout(deadline) : 0;
-  HANDLE handles[] = {terminal_.input(), wake};
+  HANDLE handles[] = {terminal_.input(), reinterpret_cast<HANDLE>(wake.waitable())};
   DWORD woken = ::WaitForMultipleObjects(2, handles, FALSE, timeout);
   if (woken == WAIT_FAILED) {
     in.error = windowsError(Failure::inputWait, ::GetLastError());
@@ -135,16 +51,8 @@ SessionInput ProgramSession::System::wait(HANDLE wake, std::optional<Clock::time
   return in;
 }
 
-RuntimeResult ProgramSession::System::draw(std::string_view view) {
-  if (!open_) return std::nullopt;
-  std::string bytes = renderer_.render(view);
-  if (bytes.empty()) return std::nullopt;
-  return terminal_.write(bytes);
-}
-
 void ProgramSession::System::close() {
-  if (!open_) return;
-  open_ = false;
+  if (!closing()) return;
   terminal_.restore();
 }
 
@@ -188,14 +96,6 @@ void ProgramSession::System::takeDecoded(std::vector<InputEvent> events, Session
       if (reply->kind == TerminalReply::Kind::FocusOut) in.events.emplace_back(FocusEvent{false});
     }
   }
-}
-
-void ProgramSession::System::checkSize(SessionInput& in) {
-  WindowSizeEvent now = terminal_.size();
-  if (now == size_) return;
-  size_ = now;
-  renderer_.resize(size_.width, size_.height);
-  in.events.emplace_back(size_);
 }
 
 DWORD ProgramSession::System::waitTimeout(std::optional<Clock::time_point> deadline) const {

@@ -41,8 +41,6 @@ class Terminal {
   int inputFd() const { return inputFd_; }
 
  private:
-  std::string setupSequence() const;
-  std::string restoreSequence() const;
   bool setRawMode() const;
   void armRestore() const;
 

@@ -40,7 +40,7 @@ RuntimeResult Terminal::enter() {
     return systemError(Failure::rawMode);
   }
   entered_ = true;
-  std::string setup = setupSequence();
+  std::string setup = enterScreen(altScreen_);
   setup += kKittyQuery;
   if (auto error = write(setup)) {
     restore();
@@ -63,7 +63,7 @@ void Terminal::restore() {
 }
 
 void Terminal::reenter() {
-  std::string setup = setupSequence();
+  std::string setup = enterScreen(altScreen_);
   if (!entered_ && kitty_) setup += kKittyPush;
   entered_ = true;
   armRestore();
@@ -94,31 +94,6 @@ RuntimeResult Terminal::write(std::string_view bytes) const {
   return std::nullopt;
 }
 
-std::string Terminal::setupSequence() const {
-  std::string out;
-  if (altScreen_) out += kAltScreenOn;
-  out += kPasteOn;
-  out += kCursorHide;
-  out += kFocusReportOn;
-  out += kTitleSave;
-  return out;
-}
-
-std::string Terminal::restoreSequence() const {
-  std::string out(kFrameModesOff);
-  // Kitty keeps a flag stack per screen: pop it before leaving the alternate screen.
-  if (kitty_) out += kKittyPop;
-  out += kPasteOff;
-  out += kCursorShow;
-  if (altScreen_) {
-    out += kEraseScreen;
-    out += kAltScreenOff;
-  }
-  out += kFocusReportOff;
-  out += kTitleRestore;
-  return out;
-}
-
 bool Terminal::setRawMode() const {
   termios raw = saved_;
   ::cfmakeraw(&raw);
@@ -128,7 +103,7 @@ bool Terminal::setRawMode() const {
 }
 
 void Terminal::armRestore() const {
-  restore::arm(inputFd_, outputFd_, saved_, restoreSequence());
+  restore::arm(inputFd_, outputFd_, saved_, leaveScreen(altScreen_, kitty_ ? kKittyPop : ""));
 }
 
 }  // namespace plumo::tui

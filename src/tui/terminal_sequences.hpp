@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace plumo::tui::sequences {
@@ -24,5 +25,12 @@ inline constexpr std::string_view kTitleSave = "\x1b[22;0t";
 inline constexpr std::string_view kTitleRestore = "\x1b[23;0t";
 // A frame cut short by a crash may leave synchronized output on and autowrap off.
 inline constexpr std::string_view kFrameModesOff = "\x1b[?2026l\x1b[?7h\x1b[0m";
+
+// All of the above that a program sets on entry, in order.
+std::string enterScreen(bool altScreen);
+// What enterScreen set, given back, the alternate screen left last. `ownModesOff` ends what
+// a terminal set beyond it (kitty keeps its keyboard flags per screen: they are popped before
+// the alternate screen is left).
+std::string leaveScreen(bool altScreen, std::string_view ownModesOff = {});
 
 }  // namespace plumo::tui::sequences

@@ -24,11 +24,6 @@ class ChatFlow : public ServerScenario {
   // send in a burst by default.
   ChatFlow() : ServerScenario("plumo-chat", {"-msg-rate", "100"}) {}
 
-  static void send(Session& s, std::string_view text) {
-    s.type(text);
-    s.press("enter");
-  }
-
   static std::string rowWith(Session& s, std::string_view text) {
     for (const std::string& row : s.screenRows()) {
       if (row.find(text) != std::string::npos) return row;

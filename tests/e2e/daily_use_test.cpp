@@ -22,10 +22,6 @@ class DailyUse : public ServerScenario {
   // burst by default.
   DailyUse() : ServerScenario("plumo-daily", {"-msg-rate", "100"}) {}
 
-  static void send(Session& s, std::string_view text) {
-    s.type(text);
-    s.press("enter");
-  }
   static bool wrote(const Session& s, std::string_view bytes, std::size_t from = 0) {
     return s.output().find(bytes, from) != std::string::npos;
   }
@@ -34,14 +30,7 @@ class DailyUse : public ServerScenario {
 TEST_F(DailyUse, AwayUserIsNotifiedAndScrolledUpUserSeesWhatIsNew) {
   auto alice = registered("alice", "Алиса");
   ASSERT_TRUE(alice);
-  alice->press("right");
-  alice->press("right");  // footer: "Добавить комнату"
-  alice->press("enter");
-  ASSERT_TRUE(alice->waitForText("Создать комнату")) << alice->screenText();
-  alice->type("lounge");
-  alice->press("enter");
-  ASSERT_TRUE(alice->waitForText("вы вошли в комнату \"lounge\"", kServerTimeout))
-      << alice->screenText();
+  ASSERT_NO_FATAL_FAILURE(createRoomFromFooter(*alice, "lounge"));
   EXPECT_TRUE(alice->waitFor([&] { return wrote(*alice, "\x1b]2;plumo — lounge\x1b\\"); }));
   alice->press("tab");  // footer -> input
   for (int i = 1; i <= 40; ++i) send(*alice, "m" + std::to_string(i));

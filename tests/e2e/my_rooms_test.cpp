@@ -33,14 +33,7 @@ class MyRoomsFlow : public ServerScenario {
 TEST_F(MyRoomsFlow, OwnerDeletesARoomAfterTheQuestion) {
   auto alice = registered("alice", "Алиса");
   ASSERT_TRUE(alice);
-  alice->press("right");
-  alice->press("right");  // "Добавить комнату"
-  alice->press("enter");
-  ASSERT_TRUE(alice->waitForText("Создать комнату")) << alice->screenText();
-  alice->type("chess");
-  alice->press("enter");
-  ASSERT_TRUE(alice->waitForText("вы вошли в комнату \"chess\"", kServerTimeout))
-      << alice->screenText();
+  ASSERT_NO_FATAL_FAILURE(createRoomFromFooter(*alice, "chess"));
 
   auto bob = registered("bob", "Боб");
   ASSERT_TRUE(bob);

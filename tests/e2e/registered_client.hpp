@@ -104,6 +104,25 @@ class ServerScenario : public ::testing::Test {
                             size);
   }
 
+  // Types `text` into the focused input and sends it.
+  static void send(Session& s, std::string_view text) {
+    s.type(text);
+    s.press("enter");
+  }
+
+  // Creates `room` without a password from the footer, focused on its first button, and
+  // enters it.
+  static void createRoomFromFooter(Session& s, std::string_view room) {
+    s.press("right");
+    s.press("right");  // "Добавить комнату"
+    s.press("enter");
+    ASSERT_TRUE(s.waitForText("Создать комнату")) << s.screenText();
+    s.type(room);
+    s.press("enter");
+    ASSERT_TRUE(s.waitForText("вы вошли в комнату \"" + std::string(room) + "\"", kServerTimeout))
+        << s.screenText();
+  }
+
   TempDir root_;
   std::vector<std::string> serverFlags_;
   std::unique_ptr<ServerProcess> server_;

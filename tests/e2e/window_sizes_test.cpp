@@ -22,23 +22,6 @@ class WindowSizes : public ServerScenario {
  protected:
   WindowSizes() : ServerScenario("plumo-sizes") {}
 
-  static void send(Session& s, std::string_view text) {
-    s.type(text);
-    s.press("enter");
-  }
-
-  // Creates `room` from the footer (focused on its first button) and enters it.
-  static void createRoom(Session& s, std::string_view room) {
-    s.press("right");
-    s.press("right");
-    s.press("enter");
-    ASSERT_TRUE(s.waitForText("Создать комнату")) << s.screenText();
-    s.type(room);
-    s.press("enter");
-    ASSERT_TRUE(s.waitForText("вы вошли в комнату \"" + std::string(room) + "\"", kServerTimeout))
-        << s.screenText();
-  }
-
   static void joinRoom(Session& s, std::string_view room) {
     s.press("enter");  // "Войти в комнату": the room browser
     ASSERT_TRUE(s.waitForText("Поиск комнаты")) << s.screenText();
@@ -101,7 +84,7 @@ TEST_F(WindowSizes, RegistrationAnswersAreSeenOn80By24) {
 TEST_F(WindowSizes, EveryFooterButtonIsSeenSelectedOn80By24) {
   auto owner = registered("olga", "Ольга", kDefaultTerminal);
   ASSERT_TRUE(owner);
-  createRoom(*owner, "sizes");  // the owner also has "Админка"
+  createRoomFromFooter(*owner, "sizes");  // the owner also has "Админка"
   const std::vector<std::string> labels = {
       "Войти в комнату", "Мои комнаты", "Добавить комнату", "Удалить комнату", "Админка",
       "Помощь",          "Выход"};
@@ -124,7 +107,7 @@ TEST_F(WindowSizes, ALongMessageIsReadWholeAfterResizes) {
   constexpr int kWords = 50;  // 299 characters
   auto reader = registered("rita", "Рита", {.rows = 40, .cols = 120});
   ASSERT_TRUE(reader);
-  createRoom(*reader, "long");
+  createRoomFromFooter(*reader, "long");
   auto writer = registered("wera", "Вера");
   ASSERT_TRUE(writer);
   joinRoom(*writer, "long");
@@ -148,7 +131,7 @@ TEST_F(WindowSizes, ALongMessageIsReadWholeAfterResizes) {
 TEST_F(WindowSizes, BelowTheSmallestSizeANoticeAndNothingLost) {
   auto reader = registered("nina", "Нина", kDefaultTerminal);
   ASSERT_TRUE(reader);
-  createRoom(*reader, "small");
+  createRoomFromFooter(*reader, "small");
   auto writer = registered("vera", "Вера");
   ASSERT_TRUE(writer);
   joinRoom(*writer, "small");

@@ -532,7 +532,7 @@ TEST_P(ProgramSuspend, StopsWithTheTerminalRestoredAndTakesItBackOnContinue) {
         // The frame is erased before the alternate screen is left, for terminals without one;
         // focus reports stop and the terminal's own title comes back.
         ASSERT_TRUE(
-            eventually([&] { return outputHas("\x1b[H\x1b[2J\x1b[?1049l\x1b[?1004l\x1b[23;0t"); }));
+            eventually([&] { return outputHas("\x1b[?1004l\x1b[23;0t\x1b[H\x1b[2J\x1b[?1049l"); }));
         std::size_t before = output().size();
         ::kill(pid, SIGCONT);
         ASSERT_TRUE(eventually([&] {
