@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
   const ServerConfig config{
       .addr = flags.values.addr,
       .dataDir = flags.values.data,
+      .postgres = flags.values.postgres,
       .certFile = flags.values.cert,
       .keyFile = flags.values.key,
       .pingInterval = std::chrono::seconds(flags.values.pingSeconds),

@@ -94,8 +94,8 @@ void ChatService::handleAuth(const ClientPtr& client, Message& msg) {
                 fmt::format("Email не длиннее {} символов", protocol::limits::kEmailChars));
   }
   if (msg.Password.empty()) return fail("bad_password", "Пароль не может быть пустым");
-  if (store_.userByLogin(login)) return fail("login_taken", notices::kLoginTaken);
-  if (store_.userByEmail(email)) return fail("email_taken", notices::kEmailTaken);
+  if (store_->userByLogin(login)) return fail("login_taken", notices::kLoginTaken);
+  if (store_->userByEmail(email)) return fail("email_taken", notices::kEmailTaken);
   if (!withinAddressRate(*client, "registration", options_.rates.registrations)) return;
   serverLogf("[auth] {} password length {}", text::quote(login), msg.Password.size());
   offloadFor(
@@ -103,7 +103,7 @@ void ChatService::handleAuth(const ClientPtr& client, Message& msg) {
       [this, client, login, display, email, fail](std::string hash) {
         if (hash.empty())
           return fail("internal", "Не удалось сохранить пароль, попробуйте ещё раз");
-        switch (store_.addUser(login, display, email, hash)) {
+        switch (store_->addUser(login, display, email, hash)) {
           case NewUserOutcome::loginTaken:
             return fail("login_taken", notices::kLoginTaken);
           case NewUserOutcome::emailTaken:
@@ -113,7 +113,7 @@ void ChatService::handleAuth(const ClientPtr& client, Message& msg) {
           case NewUserOutcome::added:
             break;
         }
-        if (const auto user = store_.userByLogin(login)) logIn(client, *user, "register_ok");
+        if (const auto user = store_->userByLogin(login)) logIn(client, *user, "register_ok");
       });
 }
 
@@ -146,7 +146,7 @@ void ChatService::afterTurn(const ClientPtr& client, const std::string& key,
 void ChatService::checkLogin(const ClientPtr& client, const std::string& login,
                              const std::string& password) {
   if (client->gone) return;
-  const auto user = store_.userByLogin(login);
+  const auto user = store_->userByLogin(login);
   const std::string accountKey = "account " + nameKey(login);
   const std::string addressKey = "address " + client->transport->peerAddress();
   offloadFor(
@@ -163,7 +163,7 @@ void ChatService::checkLogin(const ClientPtr& client, const std::string& login,
         guesses_.succeeded(accountKey);
         guesses_.succeeded(addressKey);
         // The recovery password replaces the old one only once it has been used.
-        if (check == PasswordCheck::recovery) store_.setPasswordHash(user->id, user->pendingHash);
+        if (check == PasswordCheck::recovery) store_->setPasswordHash(user->id, user->pendingHash);
         finishLogin(client, *user);
       });
 }
@@ -219,19 +219,20 @@ void ChatService::logIn(const ClientPtr& client, const UserRecord& user,
   online_[user.id] = client;
   client->transport->loggedIn();
   serverLogf("[login] {} is {}", text::quote(user.login), publicId(user.id));
-  send(*client, Message{.Type = std::string(answerType),
-                        .ID = publicId(user.id),
-                        .Login = user.login,
-                        .DisplayName = user.display,
-                        .Email = user.email,
-                        .RoomsInfo = roomInfos(
-                            store_.roomListing(user.id, ChatStore::Rooms::viewers, kMaxListedRooms),
-                            user.id)});
+  send(*client,
+       Message{
+           .Type = std::string(answerType),
+           .ID = publicId(user.id),
+           .Login = user.login,
+           .DisplayName = user.display,
+           .Email = user.email,
+           .RoomsInfo = roomInfos(
+               store_->roomListing(user.id, ChatStore::Rooms::viewers, kMaxListedRooms), user.id)});
 }
 
 void ChatService::handleForgotPassword(const ClientPtr& client, Message& msg) {
   if (!withinAddressRate(*client, "recovery", options_.rates.recoveries)) return;
-  const auto user = store_.userByEmail(text::trimSpace(msg.Email));
+  const auto user = store_->userByEmail(text::trimSpace(msg.Email));
   // Known address or not, the same work is done and the answer depends only on whether a
   // letter can be sent, so that nobody learns which addresses have accounts.
   offloadFor(
@@ -257,7 +258,7 @@ void ChatService::handleForgotPassword(const ClientPtr& client, Message& msg) {
 // pending before.
 bool ChatService::sendNewPassword(const UserRecord& user, std::string_view password,
                                   std::string_view hash) {
-  if (hash.empty() || !store_.setPendingHash(user.id, hash)) return false;
+  if (hash.empty() || !store_->setPendingHash(user.id, hash)) return false;
   const std::time_t now = std::time(nullptr);
   std::tm utc{};
   gmtime_r(&now, &utc);
@@ -268,7 +269,7 @@ bool ChatService::sendNewPassword(const UserRecord& user, std::string_view passw
       "Старый пароль действует, пока вы не войдёте с новым.\n\n",
       stamp, user.email, user.login, password);
   const bool written = appendToOutbox(options_.outboxPath, letter);
-  if (!written) store_.setPendingHash(user.id, user.pendingHash);
+  if (!written) store_->setPendingHash(user.id, user.pendingHash);
   serverLogf("[forgot] {}: {}", text::quote(user.login),
              written ? "new password written to the outbox" : "cannot write the outbox");
   return written;
@@ -281,19 +282,19 @@ void ChatService::handleSetDisplay(const ClientPtr& client, Message& msg) {
   }
   if (hasHiddenCharacters(display))
     return refuse(*client, "bad_display", std::string(kHiddenInDisplay));
-  if (!store_.setDisplay(client->userId, display)) {
+  if (!store_->setDisplay(client->userId, display)) {
     return refuse(*client, "internal", "Не удалось сохранить отображаемое имя");
   }
   client->display = display;
   notice(*client, std::string(notices::kDisplayUpdated));
-  if (const auto room = store_.roomById(client->roomId)) announceMembers(*room);
+  if (const auto room = store_->roomById(client->roomId)) announceMembers(*room);
 }
 
 void ChatService::handleChangePassword(const ClientPtr& client, Message& msg) {
   if (msg.NewPassword.empty()) {
     return refuse(*client, "bad_password", "Новый пароль не может быть пустым");
   }
-  const auto user = store_.userById(client->userId);
+  const auto user = store_->userById(client->userId);
   if (!user) return refuse(*client, "internal", "Аккаунт не найден");
   serverLogf("[change_password] {} new password length {}", text::quote(user->login),
              msg.NewPassword.size());
@@ -307,7 +308,7 @@ void ChatService::handleChangePassword(const ClientPtr& client, Message& msg) {
         // "неверный пароль" is kept out of this text: the client reads it as a room refusal.
         if (hash.empty())
           return refuse(*client, "wrong_old_password", "Текущий пароль указан неверно");
-        if (!store_.setPasswordHash(client->userId, hash)) {
+        if (!store_->setPasswordHash(client->userId, hash)) {
           return refuse(*client, "internal", "Не удалось сохранить пароль");
         }
         notice(*client, std::string(notices::kPasswordUpdated));

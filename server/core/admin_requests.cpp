@@ -18,7 +18,7 @@ std::optional<RoomRecord> ChatService::roomForAdmin(Client& client, const Messag
     refuse(client, "forbidden", "Назначать и снимать модераторов может только владелец комнаты");
     return std::nullopt;
   }
-  if (!store_.has(Relation::moderator, room->id, client.userId)) {
+  if (!store_->has(Relation::moderator, room->id, client.userId)) {
     refuse(client, "forbidden", "Это могут только владелец и модераторы комнаты");
     return std::nullopt;
   }
@@ -29,7 +29,7 @@ std::optional<ChatService::AdminAction> ChatService::adminAction(Client& client,
                                                                  bool ownerOnly) {
   auto room = roomForAdmin(client, msg, ownerOnly);
   if (!room) return std::nullopt;
-  auto target = store_.userByLogin(text::trimSpace(msg.To));
+  auto target = store_->userByLogin(text::trimSpace(msg.To));
   if (!target) {
     refuse(client, "user_not_found",
            fmt::format("Пользователь \"{}\" не найден", text::trimSpace(msg.To)));
@@ -43,7 +43,7 @@ std::optional<ChatService::AdminAction> ChatService::adminAction(Client& client,
     refuse(client, "forbidden", "Нельзя применить это к владельцу комнаты");
     return std::nullopt;
   }
-  if (room->ownerId != client.userId && store_.has(Relation::moderator, room->id, target->id)) {
+  if (room->ownerId != client.userId && store_->has(Relation::moderator, room->id, target->id)) {
     refuse(client, "forbidden", "Модератор не может применить это к другому модератору");
     return std::nullopt;
   }
@@ -52,8 +52,8 @@ std::optional<ChatService::AdminAction> ChatService::adminAction(Client& client,
 
 // Takes the user out of the room (its membership too); true when they were in it.
 bool ChatService::removeFromRoom(const RoomRecord& room, UserId user) {
-  const bool member = store_.has(Relation::member, room.id, user);
-  store_.remove(Relation::member, room.id, user);
+  const bool member = store_->has(Relation::member, room.id, user);
+  store_->remove(Relation::member, room.id, user);
   const ClientPtr session = onlineSession(user);
   if (!session || session->roomId != room.id) return member;
   leaveRoom(*session);
@@ -81,13 +81,13 @@ void ChatService::handleBan(const ClientPtr& client, Message& msg) {
   const auto action = adminAction(*client, msg, false);
   if (!action) return;
   const auto& [room, target] = *action;
-  if (store_.has(Relation::ban, room.id, target.id)) {
+  if (store_->has(Relation::ban, room.id, target.id)) {
     return refuse(*client, "already_banned",
                   fmt::format("Пользователь \"{}\" уже заблокирован", target.login));
   }
   removeFromRoom(room, target.id);
-  store_.remove(Relation::moderator, room.id, target.id);
-  if (!store_.add(Relation::ban, room.id, target.id)) {
+  store_->remove(Relation::moderator, room.id, target.id);
+  if (!store_->add(Relation::ban, room.id, target.id)) {
     return refuse(*client, "internal", "Не удалось заблокировать пользователя");
   }
   serverLogf("[admin] {} banned {} in {}", text::quote(client->login), text::quote(target.login),
@@ -100,11 +100,11 @@ void ChatService::handleUnban(const ClientPtr& client, Message& msg) {
   const auto action = adminAction(*client, msg, false);
   if (!action) return;
   const auto& [room, target] = *action;
-  if (!store_.has(Relation::ban, room.id, target.id)) {
+  if (!store_->has(Relation::ban, room.id, target.id)) {
     return refuse(*client, "not_banned",
                   fmt::format("Пользователь \"{}\" не заблокирован", target.login));
   }
-  store_.remove(Relation::ban, room.id, target.id);
+  store_->remove(Relation::ban, room.id, target.id);
   notice(*client, fmt::format("Пользователь \"{}\" разблокирован в комнате \"{}\"", target.login,
                               room.name));
 }
@@ -113,8 +113,8 @@ void ChatService::handleListBans(const ClientPtr& client, Message& msg) {
   const auto room = roomForAdmin(*client, msg, false);
   if (!room) return;
   Message bans{.Type = "admin_bans", .Room = room->name};
-  for (UserId id : store_.usersWith(Relation::ban, room->id)) {
-    if (const auto user = store_.userById(id)) {
+  for (UserId id : store_->usersWith(Relation::ban, room->id)) {
+    if (const auto user = store_->userById(id)) {
       bans.MemberList.push_back(Member{.Login = user->login, .Display = user->shownName()});
     }
   }
@@ -125,16 +125,16 @@ void ChatService::handleAddModerator(const ClientPtr& client, Message& msg) {
   const auto action = adminAction(*client, msg, true);
   if (!action) return;
   const auto& [room, target] = *action;
-  if (!store_.has(Relation::member, room.id, target.id)) {
+  if (!store_->has(Relation::member, room.id, target.id)) {
     return refuse(
         *client, "not_in_room",
         fmt::format("Пользователь \"{}\" не входил в комнату \"{}\"", target.login, room.name));
   }
-  if (store_.has(Relation::moderator, room.id, target.id)) {
+  if (store_->has(Relation::moderator, room.id, target.id)) {
     return refuse(*client, "already_moderator",
                   fmt::format("Пользователь \"{}\" уже модератор", target.login));
   }
-  store_.add(Relation::moderator, room.id, target.id);
+  store_->add(Relation::moderator, room.id, target.id);
   announceMembers(room);
   notice(*client, fmt::format("Пользователь \"{}\" теперь модератор комнаты \"{}\"", target.login,
                               room.name));
@@ -144,11 +144,11 @@ void ChatService::handleRemoveModerator(const ClientPtr& client, Message& msg) {
   const auto action = adminAction(*client, msg, true);
   if (!action) return;
   const auto& [room, target] = *action;
-  if (!store_.has(Relation::moderator, room.id, target.id)) {
+  if (!store_->has(Relation::moderator, room.id, target.id)) {
     return refuse(*client, "not_moderator",
                   fmt::format("Пользователь \"{}\" не модератор", target.login));
   }
-  store_.remove(Relation::moderator, room.id, target.id);
+  store_->remove(Relation::moderator, room.id, target.id);
   announceMembers(room);
   notice(*client, fmt::format("Пользователь \"{}\" больше не модератор комнаты \"{}\"",
                               target.login, room.name));

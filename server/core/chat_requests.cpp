@@ -53,8 +53,8 @@ void ChatService::handleRoomMsg(const ClientPtr& client, Message& msg) {
   const std::string text(text::trimSpace(msg.Text));
   if (auto problem = textProblem(text)) return refuse(*client, problem->first, problem->second);
   const std::string time = nowRfc3339();
-  const auto author = store_.userById(client->userId);
-  const auto id = author ? store_.addRoomMessage(room->id, *author, text, time) : std::nullopt;
+  const auto author = store_->userById(client->userId);
+  const auto id = author ? store_->addRoomMessage(room->id, *author, text, time) : std::nullopt;
   if (!id) return refuse(*client, "internal", "Не удалось сохранить сообщение");
   sendAll(presentIn(room->id), Message{.Type = "room_msg",
                                        .From = client->login,
@@ -67,7 +67,7 @@ void ChatService::handleRoomMsg(const ClientPtr& client, Message& msg) {
 
 void ChatService::handleDirectMsg(const ClientPtr& client, Message& msg) {
   if (!withinRate(*client, client->messages)) return;
-  const auto addressee = store_.userByLogin(text::trimSpace(msg.To));
+  const auto addressee = store_->userByLogin(text::trimSpace(msg.To));
   if (!addressee) {
     return refuse(*client, "user_not_found",
                   fmt::format("Пользователь \"{}\" не найден", text::trimSpace(msg.To)));
@@ -83,9 +83,9 @@ void ChatService::handleDirectMsg(const ClientPtr& client, Message& msg) {
   const std::string text(text::trimSpace(msg.Text));
   if (auto problem = textProblem(text)) return refuse(*client, problem->first, problem->second);
   const std::string time = nowRfc3339();
-  const auto author = store_.userById(client->userId);
+  const auto author = store_->userById(client->userId);
   const auto id =
-      author ? store_.addDirectMessage(*author, addressee->id, text, time) : std::nullopt;
+      author ? store_->addDirectMessage(*author, addressee->id, text, time) : std::nullopt;
   if (!id) return refuse(*client, "internal", "Не удалось сохранить сообщение");
   Message direct{.Type = "direct_msg",
                  .From = client->login,
@@ -110,7 +110,7 @@ void ChatService::handleDirectMsg(const ClientPtr& client, Message& msg) {
 void ChatService::handleTyping(const ClientPtr& client, Message& msg) {
   const auto now = std::chrono::steady_clock::now();
   if (now - client->typingForwardedAt < kTypingInterval) return;
-  const auto room = store_.roomByName(text::trimSpace(msg.Room));
+  const auto room = store_->roomByName(text::trimSpace(msg.Room));
   if (!room || client->roomId != room->id) return;
   client->typingForwardedAt = now;
   std::vector<ClientPtr> others = presentIn(room->id);
@@ -123,8 +123,8 @@ void ChatService::handleTyping(const ClientPtr& client, Message& msg) {
 bool ChatService::mayReadHistory(Client& client, const RoomRecord& room) {
   if (client.roomId == room.id || room.ownerId == client.userId) return true;
   return room.passwordHash.empty() && !room.closed &&
-         store_.has(ChatStore::Relation::member, room.id, client.userId) &&
-         !store_.has(ChatStore::Relation::ban, room.id, client.userId);
+         store_->has(ChatStore::Relation::member, room.id, client.userId) &&
+         !store_->has(ChatStore::Relation::ban, room.id, client.userId);
 }
 
 void ChatService::handleHistoryRequest(const ClientPtr& client, Message& msg) {
@@ -138,7 +138,7 @@ void ChatService::handleHistoryRequest(const ClientPtr& client, Message& msg) {
                         ? kMaxHistoryPage
                         : static_cast<int>(std::min<std::int64_t>(msg.Limit, kMaxHistoryPage));
   send(*client,
-       historyMessage("history_before", *room, store_.roomHistory(room->id, msg.BeforeID, limit)));
+       historyMessage("history_before", *room, store_->roomHistory(room->id, msg.BeforeID, limit)));
 }
 
 }  // namespace plumo::server

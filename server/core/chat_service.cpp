@@ -33,10 +33,10 @@ std::shared_ptr<const std::string> encodeForClients(const Message& msg) {
 
 }  // namespace
 
-ChatService::ChatService(ChatStore store, ChatStore reader, Runtime& runtime,
-                         ServiceOptions options)
+ChatService::ChatService(std::unique_ptr<ChatStore> store, std::shared_ptr<ChatStore> reader,
+                         Runtime& runtime, ServiceOptions options)
     : store_(std::move(store)),
-      reader_(std::make_shared<ChatStore>(std::move(reader))),
+      reader_(std::move(reader)),
       runtime_(runtime),
       options_(std::move(options)) {}
 

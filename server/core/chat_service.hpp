@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -38,7 +39,8 @@ class ChatService {
  public:
   // `reader` is a second connection to the same database, for lookups done off the network
   // thread.
-  ChatService(ChatStore store, ChatStore reader, Runtime& runtime, ServiceOptions options);
+  ChatService(std::unique_ptr<ChatStore> store, std::shared_ptr<ChatStore> reader, Runtime& runtime,
+              ServiceOptions options);
 
   ClientPtr connect(std::shared_ptr<Transport> transport);
   void receive(const ClientPtr& client, protocol::Message msg);
@@ -139,7 +141,7 @@ class ChatService {
   template <class Work, class Done>
   void offloadFor(const ClientPtr& client, Work work, Done done);
 
-  ChatStore store_;
+  std::unique_ptr<ChatStore> store_;
   std::shared_ptr<ChatStore> reader_;
   Runtime& runtime_;
   ServiceOptions options_;

@@ -6,8 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/database.hpp"
-
 namespace plumo::server {
 
 using UserId = std::int64_t;
@@ -59,65 +57,57 @@ struct HistoryPage {
 
 enum class NewUserOutcome { added, loginTaken, emailTaken, failed };
 
-// Everything the server keeps: users, rooms, memberships, moderators, bans and messages, in
-// one SQLite database. Logins and room names are unique under nameKey(), e-mails without regard
-// to letter case. A name stored before its key was computed this way, and now sharing its key
-// with an older one, is found by its exact spelling only.
+// Everything the server keeps: users, rooms, memberships, moderators, bans and messages. Logins
+// and room names are unique under nameKey(), e-mails without regard to letter case; every
+// identifier comes from the database. One object is used by one thread at a time.
 class ChatStore {
  public:
-  static std::optional<ChatStore> open(const std::string& file, std::string& error);
+  virtual ~ChatStore() = default;
 
   // Users.
-  NewUserOutcome addUser(std::string_view login, std::string_view display, std::string_view email,
-                         std::string_view passwordHash);
-  std::optional<UserRecord> userByLogin(std::string_view login);
-  std::optional<UserRecord> userByEmail(std::string_view email);
-  std::optional<UserRecord> userById(UserId id);
-  bool setDisplay(UserId id, std::string_view display);
+  virtual NewUserOutcome addUser(std::string_view login, std::string_view display,
+                                 std::string_view email, std::string_view passwordHash) = 0;
+  virtual std::optional<UserRecord> userByLogin(std::string_view login) = 0;
+  virtual std::optional<UserRecord> userByEmail(std::string_view email) = 0;
+  virtual std::optional<UserRecord> userById(UserId id) = 0;
+  virtual bool setDisplay(UserId id, std::string_view display) = 0;
   // Sets the password and forgets any pending recovery password.
-  bool setPasswordHash(UserId id, std::string_view hash);
-  bool setPendingHash(UserId id, std::string_view hash);
+  virtual bool setPasswordHash(UserId id, std::string_view hash) = 0;
+  virtual bool setPendingHash(UserId id, std::string_view hash) = 0;
 
   // Rooms.
-  std::optional<RoomId> addRoom(std::string_view name, UserId owner, std::string_view hash);
-  std::optional<RoomRecord> roomByName(std::string_view name);
-  std::optional<RoomRecord> roomById(RoomId id);
-  // Every room (or only those `viewer` owns or has entered) by name, in one query; at most
+  // Nothing when the name is taken (or on failure).
+  virtual std::optional<RoomId> addRoom(std::string_view name, UserId owner,
+                                        std::string_view hash) = 0;
+  virtual std::optional<RoomRecord> roomByName(std::string_view name) = 0;
+  virtual std::optional<RoomRecord> roomById(RoomId id) = 0;
+  // Every room (or only those `viewer` owns or has entered) by name key, in one query; at most
   // `limit` of them.
   enum class Rooms { all, viewers };
-  std::vector<RoomListing> roomListing(UserId viewer, Rooms which, int limit);
-  int roomsOwnedBy(UserId owner);
+  virtual std::vector<RoomListing> roomListing(UserId viewer, Rooms which, int limit) = 0;
+  virtual int roomsOwnedBy(UserId owner) = 0;
   // False when another room has that name already (or on failure).
-  bool renameRoom(RoomId id, std::string_view name);
-  bool setRoomPassword(RoomId id, std::string_view hash);
-  bool setRoomClosed(RoomId id, bool closed);
-  bool deleteRoom(RoomId id);
+  virtual bool renameRoom(RoomId id, std::string_view name) = 0;
+  virtual bool setRoomPassword(RoomId id, std::string_view hash) = 0;
+  virtual bool setRoomClosed(RoomId id, bool closed) = 0;
+  virtual bool deleteRoom(RoomId id) = 0;
 
   // Memberships, moderators and bans: sets of (room, user) pairs.
   enum class Relation { member, moderator, ban };
-  bool add(Relation relation, RoomId room, UserId user);
-  bool remove(Relation relation, RoomId room, UserId user);
-  bool has(Relation relation, RoomId room, UserId user);
-  std::vector<UserId> usersWith(Relation relation, RoomId room);
+  virtual bool add(Relation relation, RoomId room, UserId user) = 0;
+  virtual bool remove(Relation relation, RoomId room, UserId user) = 0;
+  virtual bool has(Relation relation, RoomId room, UserId user) = 0;
+  virtual std::vector<UserId> usersWith(Relation relation, RoomId room) = 0;
 
   // Messages. Ids rise with time and are never reused.
-  std::optional<std::int64_t> addRoomMessage(RoomId room, const UserRecord& author,
-                                             std::string_view text, std::string_view time);
-  std::optional<std::int64_t> addDirectMessage(const UserRecord& author, UserId to,
-                                               std::string_view text, std::string_view time);
+  virtual std::optional<std::int64_t> addRoomMessage(RoomId room, const UserRecord& author,
+                                                     std::string_view text,
+                                                     std::string_view time) = 0;
+  virtual std::optional<std::int64_t> addDirectMessage(const UserRecord& author, UserId to,
+                                                       std::string_view text,
+                                                       std::string_view time) = 0;
   // Up to `limit` messages of the room with ids below `beforeId` (the newest when 0).
-  HistoryPage roomHistory(RoomId room, std::int64_t beforeId, int limit);
-
- private:
-  explicit ChatStore(Database db) : db_(std::move(db)) {}
-  bool rekeyNames();
-  bool change(std::string_view sql, std::int64_t id, std::string_view value);
-
-  Database db_;
+  virtual HistoryPage roomHistory(RoomId room, std::int64_t beforeId, int limit) = 0;
 };
-
-// The key of a name stored under an older key that is now another name's: unlike nameKey(), it
-// is found only by the exact spelling.
-std::string exactNameKey(std::string_view name);
 
 }  // namespace plumo::server

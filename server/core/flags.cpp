@@ -33,6 +33,7 @@ std::string usage(const ServerFlags& defaults) {
       "  -addr string\n    \taddress to listen on (default \"{}\")\n"
       "  -cert string\n    \tPEM certificate chain (default \"{}\")\n"
       "  -data string\n    \tfolder of the database, created if missing (default \"{}\")\n"
+      "  -db string\n    \twhere the data is kept: sqlite:FOLDER, the same as -data FOLDER\n"
       "  -key string\n    \tPEM private key (default \"{}\")\n",
       defaults.addr, defaults.cert, defaults.data, defaults.key);
   for (const IntFlag& flag : kIntFlags) {
@@ -49,6 +50,17 @@ std::optional<int> positiveInt(const std::string& s) {
   return value;
 }
 
+std::optional<std::string> assignStorage(ServerFlags& flags, std::string_view value) {
+  constexpr std::string_view kSqlite = "sqlite:";
+  if (value.starts_with(kSqlite) && value.size() > kSqlite.size()) {
+    flags.data = value.substr(kSqlite.size());
+    flags.postgres.clear();
+    return std::nullopt;
+  }
+  // The value is not repeated: a connection string may hold a password.
+  return std::string("invalid value for flag -db: expected sqlite:FOLDER");
+}
+
 // Stores `value` in the flag `name`; the error text when it cannot.
 std::optional<std::string> assign(ServerFlags& flags, const std::string& name,
                                   const std::string& value) {
@@ -56,6 +68,8 @@ std::optional<std::string> assign(ServerFlags& flags, const std::string& name,
     flags.addr = value;
   } else if (name == "data") {
     flags.data = value;
+  } else if (name == "db") {
+    return assignStorage(flags, value);
   } else if (name == "cert") {
     flags.cert = value;
   } else if (name == "key") {

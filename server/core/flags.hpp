@@ -8,6 +8,7 @@ namespace plumo::server {
 struct ServerFlags {
   std::string addr = "127.0.0.1:9000";  // -addr: where to listen
   std::string data = "data";            // -data: folder of the database, created if missing
+  std::string postgres{};               // -db: a PostgreSQL connection string; empty: SQLite
   std::string cert{};                   // -cert: PEM certificate chain
   std::string key{};                    // -key: PEM private key
   int pingSeconds = 30;                 // -ping: seconds between pings

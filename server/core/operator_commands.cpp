@@ -16,10 +16,10 @@ std::string ChatService::operatorCommand(std::string_view line) {
   if ((verb != "close" && verb != "open") || name.empty()) {
     return "commands: close ROOM, open ROOM";
   }
-  const auto room = store_.roomByName(name);
+  const auto room = store_->roomByName(name);
   if (!room) return fmt::format("no room {}", text::quote(name));
   const bool closing = verb == "close";
-  if (!store_.setRoomClosed(room->id, closing)) return "cannot save the change";
+  if (!store_->setRoomClosed(room->id, closing)) return "cannot save the change";
   sendAll(onlineMembersOf(room->id),
           Message{.Type = closing ? "room_closed" : "room_opened",
                   .Room = room->name,

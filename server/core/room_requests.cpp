@@ -41,10 +41,10 @@ std::optional<std::string> roomNameProblem(std::string_view name) {
 void ChatService::handleCreateRoom(const ClientPtr& client, Message& msg) {
   const std::string name(text::trimSpace(msg.Room));
   if (auto problem = roomNameProblem(name)) return refuse(*client, "bad_room_name", *problem);
-  if (store_.roomByName(name)) {
+  if (store_->roomByName(name)) {
     return refuse(*client, "room_exists", "Комната с таким названием уже есть");
   }
-  if (store_.roomsOwnedBy(client->userId) >= options_.maxRoomsPerOwner) {
+  if (store_->roomsOwnedBy(client->userId) >= options_.maxRoomsPerOwner) {
     return refuse(*client, "room_limit",
                   fmt::format("У вас уже {} комнат: это наибольшее число, удалите ненужные",
                               options_.maxRoomsPerOwner));
@@ -61,12 +61,12 @@ void ChatService::handleCreateRoom(const ClientPtr& client, Message& msg) {
 
 void ChatService::createRoom(const ClientPtr& client, const std::string& name,
                              const std::string& hash) {
-  const auto id = store_.addRoom(name, client->userId, hash);
+  const auto id = store_->addRoom(name, client->userId, hash);
   if (!id) return refuse(*client, "room_exists", "Комната с таким названием уже есть");
-  store_.add(ChatStore::Relation::member, *id, client->userId);
+  store_->add(ChatStore::Relation::member, *id, client->userId);
   serverLogf("[rooms] {} created {}", text::quote(client->login), text::quote(name));
   notice(*client, notices::roomCreated(name), name);
-  if (const auto room = store_.roomById(*id)) enterRoom(client, *room);
+  if (const auto room = store_->roomById(*id)) enterRoom(client, *room);
 }
 
 void ChatService::handleJoinRoom(const ClientPtr& client, Message& msg) {
@@ -101,14 +101,14 @@ void ChatService::checkRoomPassword(const ClientPtr& client, const RoomRecord& r
         }
         if (!matches) return refuse(*client, "wrong_password", notices::wrongRoomPassword(name));
         // The room may have changed while the password was checked.
-        const auto current = store_.roomById(id);
+        const auto current = store_->roomById(id);
         if (!current) return refuse(*client, "room_not_found", notices::roomNotFound(name));
         if (!refusedEntry(*client, *current)) enterRoom(client, *current);
       });
 }
 
 bool ChatService::refusedEntry(Client& client, const RoomRecord& room) {
-  if (store_.has(ChatStore::Relation::ban, room.id, client.userId)) {
+  if (store_->has(ChatStore::Relation::ban, room.id, client.userId)) {
     refuse(client, "banned", fmt::format("Вы заблокированы в комнате \"{}\"", room.name));
     return true;
   }
@@ -123,13 +123,13 @@ void ChatService::enterRoom(const ClientPtr& client, const RoomRecord& room) {
   const bool already = client->roomId == room.id;
   if (!already) {
     leaveRoom(*client);
-    store_.add(ChatStore::Relation::member, room.id, client->userId);
+    store_->add(ChatStore::Relation::member, room.id, client->userId);
     client->roomId = room.id;
     present_[room.id].push_back(client);
   }
   notice(*client, already ? notices::alreadyInRoom(room.name) : notices::roomEntered(room.name),
          room.name);
-  send(*client, historyMessage("history", room, store_.roomHistory(room.id, 0, kHistoryPage)));
+  send(*client, historyMessage("history", room, store_->roomHistory(room.id, 0, kHistoryPage)));
   if (already) return send(*client, membersMessage(room));
   announceMembers(room);
 }
@@ -140,7 +140,7 @@ void ChatService::leaveRoom(Client& client) {
   auto& present = present_[left];
   std::erase_if(present, [&](const ClientPtr& other) { return other.get() == &client; });
   if (present.empty()) present_.erase(left);
-  if (const auto room = store_.roomById(left)) announceMembers(*room);
+  if (const auto room = store_->roomById(left)) announceMembers(*room);
 }
 
 void ChatService::handleListRooms(const ClientPtr& client, Message&) {
@@ -180,7 +180,7 @@ void ChatService::handleEditRoom(const ClientPtr& client, Message& msg) {
   offloadFor(
       client, [password = msg.NewPassword] { return hashPassword(password); },
       [this, client, id = room->id](std::string hash) {
-        const auto current = store_.roomById(id);
+        const auto current = store_->roomById(id);
         if (hash.empty() || !current) {
           return refuse(*client, "internal", "Не удалось сохранить пароль комнаты");
         }
@@ -191,11 +191,11 @@ void ChatService::handleEditRoom(const ClientPtr& client, Message& msg) {
 void ChatService::renameRoom(const ClientPtr& client, const RoomRecord& room,
                              std::string_view newName) {
   if (auto problem = roomNameProblem(newName)) return refuse(*client, "bad_room_name", *problem);
-  const auto taken = store_.roomByName(newName);
+  const auto taken = store_->roomByName(newName);
   if (taken && taken->id != room.id) {
     return refuse(*client, "room_exists", "Комната с таким названием уже есть");
   }
-  if (!store_.renameRoom(room.id, newName)) {
+  if (!store_->renameRoom(room.id, newName)) {
     return refuse(*client, "internal", "Не удалось переименовать комнату");
   }
   serverLogf("[rooms] {} renamed to {}", text::quote(room.name), text::quote(newName));
@@ -210,7 +210,7 @@ void ChatService::renameRoom(const ClientPtr& client, const RoomRecord& room,
 
 void ChatService::setRoomPassword(const ClientPtr& client, const RoomRecord& room,
                                   std::string_view hash) {
-  if (!store_.setRoomPassword(room.id, hash)) {
+  if (!store_->setRoomPassword(room.id, hash)) {
     return refuse(*client, "internal", "Не удалось сохранить пароль комнаты");
   }
   // Every member hears of it: clients drop or mark the room's remembered password.
@@ -233,7 +233,7 @@ void ChatService::handleDeleteRoom(const ClientPtr& client, Message& msg) {
   const std::vector<ClientPtr> audience = onlineMembersOf(room->id);
   for (const ClientPtr& present : presentIn(room->id)) present->roomId = 0;
   present_.erase(room->id);
-  if (!store_.deleteRoom(room->id))
+  if (!store_->deleteRoom(room->id))
     return refuse(*client, "internal", "Не удалось удалить комнату");
   serverLogf("[rooms] {} deleted {}", text::quote(client->login), text::quote(room->name));
   sendAll(audience, Message{.Type = "room_deleted",

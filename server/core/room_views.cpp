@@ -14,7 +14,7 @@ using protocol::RoomInfo;
 namespace notices = protocol::notices;
 
 std::optional<RoomRecord> ChatService::existingRoom(Client& client, std::string_view name) {
-  auto room = store_.roomByName(name);
+  auto room = store_->roomByName(name);
   if (!room) refuse(client, "room_not_found", notices::roomNotFound(name));
   return room;
 }
@@ -26,7 +26,7 @@ std::vector<ClientPtr> ChatService::presentIn(RoomId room) const {
 
 std::vector<ClientPtr> ChatService::onlineMembersOf(RoomId room) {
   std::vector<ClientPtr> clients = presentIn(room);
-  for (UserId user : store_.usersWith(ChatStore::Relation::member, room)) {
+  for (UserId user : store_->usersWith(ChatStore::Relation::member, room)) {
     const ClientPtr session = onlineSession(user);
     if (session && std::find(clients.begin(), clients.end(), session) == clients.end()) {
       clients.push_back(session);
@@ -41,7 +41,7 @@ ClientPtr ChatService::onlineSession(UserId user) const {
 }
 
 std::string ChatService::ownerName(const RoomRecord& room) {
-  const auto owner = store_.userById(room.ownerId);
+  const auto owner = store_->userById(room.ownerId);
   return owner ? owner->shownName() : std::string{};
 }
 
@@ -73,7 +73,7 @@ Message ChatService::membersMessage(const RoomRecord& room) {
         .Login = client->login,
         .Display = client->display.empty() ? client->login : client->display,
         .IsOwner = client->userId == room.ownerId,
-        .IsModerator = store_.has(ChatStore::Relation::moderator, room.id, client->userId),
+        .IsModerator = store_->has(ChatStore::Relation::moderator, room.id, client->userId),
     });
   }
   return msg;

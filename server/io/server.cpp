@@ -20,6 +20,7 @@
 #include "core/chat_service.hpp"
 #include "core/log.hpp"
 #include "core/runtime.hpp"
+#include "core/storage.hpp"
 #include "io/tls_session.hpp"
 
 namespace plumo::server {
@@ -267,8 +268,9 @@ void Server::Impl::after(std::chrono::milliseconds delay, std::function<void()> 
 std::unique_ptr<Server> Server::start(const ServerConfig& config, std::string& error) {
   if (!prepareDataFolder(config.dataDir, error)) return nullptr;
   const std::filesystem::path data(config.dataDir);
-  auto store = ChatStore::open((data / "plumo.db").string(), error);
-  auto reader = store ? ChatStore::open((data / "plumo.db").string(), error) : std::nullopt;
+  const StorageChoice storage{.dataDir = config.dataDir, .postgres = config.postgres};
+  auto store = openChatStore(storage, error);
+  std::shared_ptr<ChatStore> reader = store ? openChatStore(storage, error) : nullptr;
   if (!store || !reader) {
     error = "cannot open the database: " + error;
     return nullptr;
@@ -276,7 +278,7 @@ std::unique_ptr<Server> Server::start(const ServerConfig& config, std::string& e
   auto impl = std::make_unique<Impl>(config);
   impl->connectionCap = std::min(config.maxConnections, connectionsTheDescriptorsAllow());
   if (!impl->loadCertificate(error) || !impl->listen(error)) return nullptr;
-  impl->service.emplace(std::move(*store), std::move(*reader), *impl,
+  impl->service.emplace(std::move(store), std::move(reader), *impl,
                         ServiceOptions{.outboxPath = (data / "outbox.log").string(),
                                        .takeoverWait = config.takeoverWait,
                                        .rates = config.rates,
@@ -284,8 +286,8 @@ std::unique_ptr<Server> Server::start(const ServerConfig& config, std::string& e
   impl->accept();
   impl->schedulePing();
   auto server = std::unique_ptr<Server>(new Server(std::move(impl)));
-  serverLogf("[server] listening on {} (port {}), data in {}, at most {} connections", config.addr,
-             server->port(), config.dataDir, server->impl_->connectionCap);
+  serverLogf("[server] listening on {} (port {}), {}, at most {} connections", config.addr,
+             server->port(), describeStorage(storage), server->impl_->connectionCap);
   return server;
 }
 

@@ -14,6 +14,7 @@ namespace plumo::server {
 struct ServerConfig {
   std::string addr = "127.0.0.1:9000";  // host:port or [ipv6]:port; port 0 picks a free one
   std::string dataDir{};                // created if missing
+  std::string postgres{};               // a libpq connection string; empty: SQLite in dataDir
   std::string certFile{};
   std::string keyFile{};
   std::chrono::milliseconds pingInterval{30000};

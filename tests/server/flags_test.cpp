@@ -20,6 +20,10 @@ TEST(ServerFlagsTest, ValuesInEveryFormGoFlagsAccept) {
   EXPECT_EQ(parsed.values.pingSeconds, 5);  // the first non-flag argument ends the flags
   EXPECT_EQ(parsed.values.maxConnsPerAddr, 3);
 
+  EXPECT_EQ(
+      parseServerFlags({"-data", "/tmp/d", "-db", "sqlite:/srv/plumo"}, kDefaults).values.data,
+      "/srv/plumo");
+
   const ParsedFlags none = parseServerFlags({}, kDefaults);
   EXPECT_EQ(none.values.addr, "127.0.0.1:9000");
   EXPECT_EQ(none.values.cert, "dev.pem");
@@ -28,8 +32,8 @@ TEST(ServerFlagsTest, ValuesInEveryFormGoFlagsAccept) {
 
 TEST(ServerFlagsTest, BadCommandLinesExitWithTwoAndTheUsage) {
   const std::vector<std::string> bad[] = {
-      {"-ping", "0"}, {"-ping", "x"},   {"-ping"}, {"-max-conns", "-1"},
-      {"-nope", "1"}, {"---addr", "a"}, {"-=x"}};
+      {"-ping", "0"},   {"-ping", "x"}, {"-ping"},          {"-max-conns", "-1"}, {"-nope", "1"},
+      {"---addr", "a"}, {"-=x"},        {"-db", "sqlite:"}, {"-db", "mysql"}};
   for (const auto& args : bad) {
     const ParsedFlags parsed = parseServerFlags(args, kDefaults);
     EXPECT_EQ(parsed.action, FlagsAction::exit2) << args[0];

@@ -88,9 +88,8 @@ TEST(LimitsTest, AnswersStayWithinWhatTheClientAccepts) {
   anna.send(Message{.Type = "create_room", .Room = "Общая"});
   anna.skipTo("members");
   {
-    std::string error;
-    auto store = ChatStore::open((server.dataDir() / "plumo.db").string(), error);
-    ASSERT_TRUE(store) << error;
+    const auto store = server.openStore();
+    ASSERT_TRUE(store);
     const auto owner = store->userByLogin("anna");
     const auto room = store->roomByName("Общая");
     ASSERT_TRUE(owner && room);

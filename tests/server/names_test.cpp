@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "core/database.hpp"
 #include "core/password.hpp"
+#include "core/sqlite_database.hpp"
 #include "scripted_client.hpp"
 #include "test_server.hpp"
 

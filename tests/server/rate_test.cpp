@@ -111,9 +111,8 @@ TEST(RateTest, HeavyRoomListsDoNotHoldUpOthers) {
   anna.send(Message{.Type = "create_room", .Room = "Общая"});
   anna.skipTo("members");
   {
-    std::string error;
-    auto store = ChatStore::open((server.dataDir() / "plumo.db").string(), error);
-    ASSERT_TRUE(store) << error;
+    const auto store = server.openStore();
+    ASSERT_TRUE(store);
     const auto owner = store->userByLogin("anna");
     ASSERT_TRUE(owner);
     for (int i = 0; i < 2000; ++i) store->addRoom("комната " + std::to_string(i), owner->id, "");

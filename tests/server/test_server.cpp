@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/storage.hpp"
+
 namespace plumo::server::testing {
 
 RateLimits unhurried() {
@@ -25,6 +27,13 @@ TestServer::~TestServer() {
 
 std::string TestServer::address() const {
   return "127.0.0.1:" + std::to_string(server_->port());
+}
+
+std::unique_ptr<ChatStore> TestServer::openStore() const {
+  std::string error;
+  auto store = openChatStore({.dataDir = config_.dataDir, .postgres = config_.postgres}, error);
+  if (!store) ADD_FAILURE() << "cannot open the store: " << error;
+  return store;
 }
 
 void TestServer::restart() {

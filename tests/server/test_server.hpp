@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "core/chat_store.hpp"
 #include "io/server.hpp"
 #include "support/temp_dir.hpp"
 
@@ -24,6 +25,8 @@ class TestServer {
 
   std::string address() const;
   const std::filesystem::path& dataDir() const { return dataDir_.path(); }
+  // A second connection to the server's store, for putting in what no client could.
+  std::unique_ptr<ChatStore> openStore() const;
   // Stops the server and starts a new one on the same data folder (and a new port).
   void restart();
   void operatorCommand(std::string line) { server_->operatorCommand(std::move(line)); }

@@ -1,5 +1,5 @@
-#include "core/chat_store.hpp"
 #include "core/names.hpp"
+#include "core/sqlite_chat_store.hpp"
 #include "text/case.hpp"
 
 namespace plumo::server {
@@ -18,8 +18,8 @@ std::optional<UserRecord> readUser(Statement& query) {
 
 }  // namespace
 
-NewUserOutcome ChatStore::addUser(std::string_view login, std::string_view display,
-                                  std::string_view email, std::string_view passwordHash) {
+NewUserOutcome SqliteChatStore::addUser(std::string_view login, std::string_view display,
+                                        std::string_view email, std::string_view passwordHash) {
   if (userByLogin(login)) return NewUserOutcome::loginTaken;
   if (!email.empty() && userByEmail(email)) return NewUserOutcome::emailTaken;
   Statement insert(db_,
@@ -30,7 +30,7 @@ NewUserOutcome ChatStore::addUser(std::string_view login, std::string_view displ
   return insert.run() ? NewUserOutcome::added : NewUserOutcome::failed;
 }
 
-std::optional<UserRecord> ChatStore::userByLogin(std::string_view login) {
+std::optional<UserRecord> SqliteChatStore::userByLogin(std::string_view login) {
   // The exact spelling first: it alone reaches an older account whose key is another's now.
   // Two probes of the index, rather than one query that would sort its two rows.
   for (const std::string& key : {exactNameKey(login), nameKey(login)}) {
@@ -41,33 +41,33 @@ std::optional<UserRecord> ChatStore::userByLogin(std::string_view login) {
   return std::nullopt;
 }
 
-std::optional<UserRecord> ChatStore::userByEmail(std::string_view email) {
+std::optional<UserRecord> SqliteChatStore::userByEmail(std::string_view email) {
   if (email.empty()) return std::nullopt;
   Statement query(db_, std::string(kUserColumns) + "email_key = ?");
   query.bind(text::toLower(email));
   return readUser(query);
 }
 
-std::optional<UserRecord> ChatStore::userById(UserId id) {
+std::optional<UserRecord> SqliteChatStore::userById(UserId id) {
   Statement query(db_, std::string(kUserColumns) + "id = ?");
   query.bind(id);
   return readUser(query);
 }
 
-bool ChatStore::setDisplay(UserId id, std::string_view display) {
+bool SqliteChatStore::setDisplay(UserId id, std::string_view display) {
   Statement update(db_, "UPDATE users SET display = ? WHERE id = ?");
   return update.bind(display).bind(id).run();
 }
 
-bool ChatStore::setPasswordHash(UserId id, std::string_view hash) {
+bool SqliteChatStore::setPasswordHash(UserId id, std::string_view hash) {
   return change("UPDATE users SET password_hash = ?, pending_hash = NULL WHERE id = ?", id, hash);
 }
 
-bool ChatStore::setPendingHash(UserId id, std::string_view hash) {
+bool SqliteChatStore::setPendingHash(UserId id, std::string_view hash) {
   return change("UPDATE users SET pending_hash = ? WHERE id = ?", id, hash);
 }
 
-bool ChatStore::change(std::string_view sql, std::int64_t id, std::string_view value) {
+bool SqliteChatStore::change(std::string_view sql, std::int64_t id, std::string_view value) {
   Statement update(db_, sql);
   return update.bindOrNull(value).bind(id).run();
 }

@@ -1,13 +1,13 @@
 #include <algorithm>
 #include <limits>
 
-#include "core/chat_store.hpp"
+#include "core/sqlite_chat_store.hpp"
 
 namespace plumo::server {
 
-std::optional<std::int64_t> ChatStore::addRoomMessage(RoomId room, const UserRecord& author,
-                                                      std::string_view text,
-                                                      std::string_view time) {
+std::optional<std::int64_t> SqliteChatStore::addRoomMessage(RoomId room, const UserRecord& author,
+                                                            std::string_view text,
+                                                            std::string_view time) {
   Statement insert(db_,
                    "INSERT INTO messages(room_id, from_login, display, text, time) "
                    "VALUES(?, ?, ?, ?, ?)");
@@ -16,9 +16,9 @@ std::optional<std::int64_t> ChatStore::addRoomMessage(RoomId room, const UserRec
   return db_.lastInsertId();
 }
 
-std::optional<std::int64_t> ChatStore::addDirectMessage(const UserRecord& author, UserId to,
-                                                        std::string_view text,
-                                                        std::string_view time) {
+std::optional<std::int64_t> SqliteChatStore::addDirectMessage(const UserRecord& author, UserId to,
+                                                              std::string_view text,
+                                                              std::string_view time) {
   Statement insert(db_,
                    "INSERT INTO messages(to_user, from_login, display, text, time) "
                    "VALUES(?, ?, ?, ?, ?)");
@@ -27,7 +27,7 @@ std::optional<std::int64_t> ChatStore::addDirectMessage(const UserRecord& author
   return db_.lastInsertId();
 }
 
-HistoryPage ChatStore::roomHistory(RoomId room, std::int64_t beforeId, int limit) {
+HistoryPage SqliteChatStore::roomHistory(RoomId room, std::int64_t beforeId, int limit) {
   // One row more than asked tells whether older messages remain.
   Statement query(db_,
                   "SELECT id, from_login, display, text, time FROM messages "

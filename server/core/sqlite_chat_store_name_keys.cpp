@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/chat_store.hpp"
 #include "core/log.hpp"
 #include "core/names.hpp"
+#include "core/sqlite_chat_store.hpp"
 #include "text/quote.hpp"
 #include "text/utf8.hpp"
 
@@ -59,7 +59,7 @@ std::string exactNameKey(std::string_view name) {
   return "\xFF" + std::string(name);
 }
 
-bool ChatStore::rekeyNames() {
+bool SqliteChatStore::rekeyNames() {
   {
     Statement version(db_, "PRAGMA user_version");
     if (!version.row()) return false;

@@ -1,4 +1,4 @@
-#include "core/chat_store.hpp"
+#include "core/sqlite_chat_store.hpp"
 
 #include <fmt/format.h>
 
@@ -50,41 +50,42 @@ std::string_view relationTable(ChatStore::Relation relation) {
 
 }  // namespace
 
-std::optional<ChatStore> ChatStore::open(const std::string& file, std::string& error) {
+std::unique_ptr<SqliteChatStore> SqliteChatStore::open(const std::string& file,
+                                                       std::string& error) {
   auto db = Database::open(file, error);
-  if (!db) return std::nullopt;
+  if (!db) return nullptr;
   if (!db->exec(kSchema)) {
     error = "cannot create the schema";
-    return std::nullopt;
+    return nullptr;
   }
-  ChatStore store(std::move(*db));
-  if (!store.rekeyNames()) {
+  std::unique_ptr<SqliteChatStore> store(new SqliteChatStore(std::move(*db)));
+  if (!store->rekeyNames()) {
     error = "cannot bring the keys of logins and room names up to date";
-    return std::nullopt;
+    return nullptr;
   }
   return store;
 }
 
-bool ChatStore::add(Relation relation, RoomId room, UserId user) {
+bool SqliteChatStore::add(Relation relation, RoomId room, UserId user) {
   // The table name comes from the fixed list above, never from a client.
   Statement insert(db_, fmt::format("INSERT OR IGNORE INTO {}(room_id, user_id) VALUES(?, ?)",
                                     relationTable(relation)));
   return insert.bind(room).bind(user).run();
 }
 
-bool ChatStore::remove(Relation relation, RoomId room, UserId user) {
+bool SqliteChatStore::remove(Relation relation, RoomId room, UserId user) {
   Statement del(db_, fmt::format("DELETE FROM {} WHERE room_id = ? AND user_id = ?",
                                  relationTable(relation)));
   return del.bind(room).bind(user).run();
 }
 
-bool ChatStore::has(Relation relation, RoomId room, UserId user) {
+bool SqliteChatStore::has(Relation relation, RoomId room, UserId user) {
   Statement query(db_, fmt::format("SELECT 1 FROM {} WHERE room_id = ? AND user_id = ?",
                                    relationTable(relation)));
   return query.bind(room).bind(user).row();
 }
 
-std::vector<UserId> ChatStore::usersWith(Relation relation, RoomId room) {
+std::vector<UserId> SqliteChatStore::usersWith(Relation relation, RoomId room) {
   Statement query(db_, fmt::format("SELECT user_id FROM {} WHERE room_id = ? ORDER BY user_id",
                                    relationTable(relation)));
   query.bind(room);

@@ -1,5 +1,5 @@
-#include "core/chat_store.hpp"
 #include "core/names.hpp"
+#include "core/sqlite_chat_store.hpp"
 
 namespace plumo::server {
 
@@ -15,8 +15,8 @@ RoomRecord readRoom(const Statement& query) {
 
 }  // namespace
 
-std::optional<RoomId> ChatStore::addRoom(std::string_view name, UserId owner,
-                                         std::string_view hash) {
+std::optional<RoomId> SqliteChatStore::addRoom(std::string_view name, UserId owner,
+                                               std::string_view hash) {
   Statement insert(db_,
                    "INSERT INTO rooms(name, name_key, owner_id, password_hash) VALUES(?, ?, ?, ?)");
   insert.bind(name).bind(nameKey(name)).bind(owner).bindOrNull(hash);
@@ -24,7 +24,7 @@ std::optional<RoomId> ChatStore::addRoom(std::string_view name, UserId owner,
   return db_.lastInsertId();
 }
 
-std::optional<RoomRecord> ChatStore::roomByName(std::string_view name) {
+std::optional<RoomRecord> SqliteChatStore::roomByName(std::string_view name) {
   // The exact spelling first, as for logins.
   for (const std::string& key : {exactNameKey(name), nameKey(name)}) {
     Statement query(db_, std::string(kRoomColumns) + "WHERE name_key = ?");
@@ -34,14 +34,14 @@ std::optional<RoomRecord> ChatStore::roomByName(std::string_view name) {
   return std::nullopt;
 }
 
-std::optional<RoomRecord> ChatStore::roomById(RoomId id) {
+std::optional<RoomRecord> SqliteChatStore::roomById(RoomId id) {
   Statement query(db_, std::string(kRoomColumns) + "WHERE id = ?");
   query.bind(id);
   if (!query.row()) return std::nullopt;
   return readRoom(query);
 }
 
-std::vector<RoomListing> ChatStore::roomListing(UserId viewer, Rooms which, int limit) {
+std::vector<RoomListing> SqliteChatStore::roomListing(UserId viewer, Rooms which, int limit) {
   constexpr std::string_view kListing =
       "SELECT r.id, r.name, CASE WHEN u.display = '' THEN u.login ELSE u.display END, "
       "r.owner_id, r.closed, COALESCE(r.password_hash, '') <> '', "
@@ -62,27 +62,27 @@ std::vector<RoomListing> ChatStore::roomListing(UserId viewer, Rooms which, int 
   return rooms;
 }
 
-int ChatStore::roomsOwnedBy(UserId owner) {
+int SqliteChatStore::roomsOwnedBy(UserId owner) {
   Statement query(db_, "SELECT COUNT(*) FROM rooms WHERE owner_id = ?");
   query.bind(owner);
   return query.row() ? static_cast<int>(query.integer(0)) : 0;
 }
 
-bool ChatStore::renameRoom(RoomId id, std::string_view name) {
+bool SqliteChatStore::renameRoom(RoomId id, std::string_view name) {
   Statement update(db_, "UPDATE rooms SET name = ?, name_key = ? WHERE id = ?");
   return update.bind(name).bind(nameKey(name)).bind(id).run();
 }
 
-bool ChatStore::setRoomPassword(RoomId id, std::string_view hash) {
+bool SqliteChatStore::setRoomPassword(RoomId id, std::string_view hash) {
   return change("UPDATE rooms SET password_hash = ? WHERE id = ?", id, hash);
 }
 
-bool ChatStore::setRoomClosed(RoomId id, bool closed) {
+bool SqliteChatStore::setRoomClosed(RoomId id, bool closed) {
   Statement update(db_, "UPDATE rooms SET closed = ? WHERE id = ?");
   return update.bind(std::int64_t{closed ? 1 : 0}).bind(id).run();
 }
 
-bool ChatStore::deleteRoom(RoomId id) {
+bool SqliteChatStore::deleteRoom(RoomId id) {
   Statement del(db_, "DELETE FROM rooms WHERE id = ?");
   return del.bind(id).run();
 }
