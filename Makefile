@@ -21,7 +21,7 @@ export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 export CCACHE_DIR ?= $(HOME)/.cache/ccache
 
-.PHONY: run test bootstrap release asan tsan windows fuzz-smoke format clean
+.PHONY: run test bootstrap release asan tsan windows windows-smoke fuzz-smoke format clean
 
 bootstrap:
 	@scripts/bootstrap
@@ -45,6 +45,14 @@ windows: bootstrap
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-mingw-w64.cmake >/dev/null
 	@cmake --build $(WINDOWS) -j $(JOBS)
 	@cd $(WINDOWS) && ctest --output-on-failure -j $(JOBS)
+
+# plumo.exe under wine in tmux against the sanitizer build's plumo-server, which presents the
+# certificate of the Windows build's development CA (tests/e2e/windows_smoke_test.cpp).
+windows-smoke: windows
+	@cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLUMO_SANITIZE=ON >/dev/null
+	@cmake --build $(ASAN) --target e2e_windows_smoke_test -j $(JOBS)
+	@PLUMO_WINDOWS_BUILD=$(CURDIR)/$(WINDOWS) ASAN_OPTIONS=detect_leaks=1 \
+	  $(ASAN)/tests/e2e/e2e_windows_smoke_test
 
 # Every benchmark on the Release build: the Google Benchmark programs, then the client in a
 # pseudo-terminal against plumo-server (bench/run_all.sh). README.md keeps the last figures.
@@ -108,8 +116,8 @@ fuzz-smoke: bootstrap
 	exit $$failed
 
 # The end-to-end tests run in the sanitizer build only; the ThreadSanitizer build runs the
-# threaded code's tests, and the Windows build its unit tests under wine.
-test: release asan tsan windows
+# threaded code's tests, and the Windows build its unit tests and a smoke run under wine.
+test: release asan tsan windows windows-smoke
 	@cd $(RELEASE) && ctest --output-on-failure -j $(JOBS) -LE e2e
 	@cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 	@for t in $(TSAN_TESTS); do \

@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "harness.hpp"
+#include "read_file.hpp"
 
 namespace plumo::e2e {
 
@@ -24,13 +22,6 @@ inline std::unique_ptr<Session> startPlumo(
 inline bool echoAndCanonical(const Session& s) {
   std::optional<termios> modes = s.terminalModes();
   return modes && (modes->c_lflag & ECHO) && (modes->c_lflag & ICANON);
-}
-
-inline std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
 }
 
 }  // namespace plumo::e2e

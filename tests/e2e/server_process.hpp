@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "plumo_session.hpp"
+#include "read_file.hpp"
 #include "support/temp_dir.hpp"
 
 namespace plumo::e2e {
