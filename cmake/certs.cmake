@@ -38,13 +38,21 @@ set(PLUMO_DEV_CERT ${certs_dir}/localhost.pem CACHE INTERNAL
 set(PLUMO_DEV_KEY ${certs_dir}/localhost.key CACHE INTERNAL
     "Private key of the development server certificate")
 
+# The Windows build's are RSA: wine, which its tests run under, refuses an ECDSA signature whose
+# r or s is shorter than 32 bytes (about one signature in 128), and a build tree whose CA drew
+# one could never reach its own server there.
+if(WIN32)
+  set(dev_key_type rsa:2048)
+else()
+  set(dev_key_type ec -pkeyopt ec_paramgen_curve:P-256)
+endif()
 add_custom_command(
   OUTPUT ${PLUMO_DEV_CA_CERT} ${certs_dir}/dev-ca.key ${PLUMO_DEV_CERT} ${PLUMO_DEV_KEY}
-  COMMAND ${PLUMO_OPENSSL} req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -noenc
+  COMMAND ${PLUMO_OPENSSL} req -x509 -newkey ${dev_key_type} -noenc
           -keyout dev-ca.key -out dev-ca.pem -days 3650 -subj "/CN=plumo development CA"
           -addext "basicConstraints=critical,CA:TRUE"
           -addext "keyUsage=critical,keyCertSign,cRLSign"
-  COMMAND ${PLUMO_OPENSSL} req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -noenc
+  COMMAND ${PLUMO_OPENSSL} req -x509 -newkey ${dev_key_type} -noenc
           -keyout localhost.key -out localhost.pem -days 825 -subj "/CN=localhost"
           -CA dev-ca.pem -CAkey dev-ca.key
           -addext "subjectAltName=DNS:localhost,IP:127.0.0.1,IP:::1"
