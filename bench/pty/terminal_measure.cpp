@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "flooder.hpp"
+#include "harness.hpp"
 #include "platform/log.hpp"
 #include "process_stats.hpp"
 #include "server_process.hpp"
