@@ -25,9 +25,24 @@ function(plumo_module name)
   target_link_libraries(plumo_${name} ${scope} ${M_DEPS})
 endfunction()
 
-# One test binary per module, from tests/unit/<module>/*.cpp.
+# A test program compiles its test files in batches, each batch as one translation unit: the
+# Google Test, standard library and project headers are parsed, and their templates compiled,
+# once per batch instead of once per file. Helpers at file scope therefore need names unique
+# within their program; the files named after ALONE (relative to the calling folder) keep a
+# helper of a name that another file of the program also uses, and compile on their own.
+function(plumo_batch_test_sources target)
+  cmake_parse_arguments(B "" "" "ALONE" ${ARGN})
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  foreach(file ${B_ALONE})
+    set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${file} PROPERTIES
+                                SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
+endfunction()
+
+# One test binary per module, from tests/unit/<module>/*.cpp; ALONE as for
+# plumo_batch_test_sources.
 function(plumo_unit_test module)
-  cmake_parse_arguments(T "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(T "" "" "DEPS;ALONE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${module}/*.cpp)
   plumo_keep_this_system(sources)
   if(NOT sources)
@@ -37,6 +52,7 @@ function(plumo_unit_test module)
   target_link_libraries(${module}_test PRIVATE plumo_${module} ${T_DEPS} plumo_test_support
                                                GTest::gtest_main GTest::gmock)
   target_include_directories(${module}_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  plumo_batch_test_sources(${module}_test ALONE ${T_ALONE})
   if(CMAKE_CROSSCOMPILING)
     # One run per program: each start under wine costs more than a whole test.
     add_test(NAME ${module}_test COMMAND ${module}_test --gtest_brief=1)

@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -22,6 +21,11 @@
 namespace plumo::e2e {
 
 using test_support::TempDir;
+
+// The port in the server's start-up line ("... (port N)"), or 0 while the log has none. Compiled
+// once in server_process.cpp (library e2e_server_process) rather than in every scenario: std::regex
+// is slow to compile.
+int listeningPort(const std::string& log);
 
 // plumo-server on a loopback port the system picks; its log goes to a file, where the port
 // is read from the start-up line. Its standard input is a pipe for operator commands.
@@ -55,11 +59,8 @@ class ServerProcess {
       ::close(console[0]);
       console_ = console[1];
     }
-    const std::regex listening(R"(\(port (\d+)\))");
     for (int attempt = 0; attempt < 200 && port_ == 0; ++attempt) {
-      std::smatch match;
-      const std::string log = readFile(log_);
-      if (std::regex_search(log, match, listening)) port_ = std::stoi(match[1]);
+      port_ = listeningPort(readFile(log_));
       if (port_ == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   }
