@@ -33,7 +33,8 @@ std::string usage(const ServerFlags& defaults) {
       "  -addr string\n    \taddress to listen on (default \"{}\")\n"
       "  -cert string\n    \tPEM certificate chain (default \"{}\")\n"
       "  -data string\n    \tfolder of the database, created if missing (default \"{}\")\n"
-      "  -db string\n    \twhere the data is kept: sqlite:FOLDER, the same as -data FOLDER\n"
+      "  -db string\n    \twhere the data is kept: sqlite:FOLDER (the same as -data FOLDER) or a\n"
+      "    \tPostgreSQL connection string; -data then holds only the outbox\n"
       "  -key string\n    \tPEM private key (default \"{}\")\n",
       defaults.addr, defaults.cert, defaults.data, defaults.key);
   for (const IntFlag& flag : kIntFlags) {
@@ -57,8 +58,15 @@ std::optional<std::string> assignStorage(ServerFlags& flags, std::string_view va
     flags.postgres.clear();
     return std::nullopt;
   }
+  // A URI or key=value pairs, as libpq takes them; libpq itself judges the rest.
+  if (value.starts_with("postgresql://") || value.starts_with("postgres://") ||
+      value.find('=') != std::string_view::npos) {
+    flags.postgres = value;
+    return std::nullopt;
+  }
   // The value is not repeated: a connection string may hold a password.
-  return std::string("invalid value for flag -db: expected sqlite:FOLDER");
+  return std::string(
+      "invalid value for flag -db: expected sqlite:FOLDER or a PostgreSQL connection string");
 }
 
 // Stores `value` in the flag `name`; the error text when it cannot.

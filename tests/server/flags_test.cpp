@@ -23,6 +23,11 @@ TEST(ServerFlagsTest, ValuesInEveryFormGoFlagsAccept) {
   EXPECT_EQ(
       parseServerFlags({"-data", "/tmp/d", "-db", "sqlite:/srv/plumo"}, kDefaults).values.data,
       "/srv/plumo");
+  for (const std::string conninfo : {"postgresql://plumo@db/chat", "host=/run/pg dbname=chat"}) {
+    const ParsedFlags shared = parseServerFlags({"-db", conninfo}, kDefaults);
+    EXPECT_EQ(shared.values.postgres, conninfo);
+    EXPECT_EQ(shared.values.data, "data") << "the outbox stays in the data folder";
+  }
 
   const ParsedFlags none = parseServerFlags({}, kDefaults);
   EXPECT_EQ(none.values.addr, "127.0.0.1:9000");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "core/storage.hpp"
 
 namespace plumo::server::testing {
@@ -11,11 +13,22 @@ RateLimits unhurried() {
   return RateLimits{plenty, plenty, plenty, plenty, plenty, plenty};
 }
 
-TestServer::TestServer(ServerConfig overrides, RateLimits rates) : config_(std::move(overrides)) {
+namespace {
+
+std::string postgresCluster() {
+  const char* cluster = std::getenv("PLUMO_TEST_POSTGRES");
+  return cluster != nullptr ? cluster : "";
+}
+
+}  // namespace
+
+TestServer::TestServer(ServerConfig overrides, RateLimits rates)
+    : config_(std::move(overrides)), database_(postgresCluster()) {
   config_.rates = rates;
   if (dataDir_.path().empty()) throw std::runtime_error("no temporary folder");
   config_.addr = "127.0.0.1:0";
   config_.dataDir = dataDir_.path().string();
+  config_.postgres = database_.conninfo();
   config_.certFile = PLUMO_DEV_CERT;
   config_.keyFile = PLUMO_DEV_KEY;
   launch();

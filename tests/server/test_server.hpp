@@ -8,6 +8,7 @@
 
 #include "core/chat_store.hpp"
 #include "io/server.hpp"
+#include "support/scratch_database.hpp"
 #include "support/temp_dir.hpp"
 
 namespace plumo::server::testing {
@@ -15,8 +16,9 @@ namespace plumo::server::testing {
 // Rate limits no scripted conversation reaches, for the tests of everything else.
 RateLimits unhurried();
 
-// A server on a free loopback port with a temporary data folder, serving on a thread of its
-// own. The folder outlives restart() and is removed with the object.
+// A server on a free loopback port with a temporary data folder (and a database of its own when
+// the tests run on PostgreSQL), serving on a thread of its own. Folder and database outlive
+// restart() and are removed with the object.
 class TestServer {
  public:
   explicit TestServer(ServerConfig overrides = {}, RateLimits rates = unhurried());
@@ -37,6 +39,8 @@ class TestServer {
 
   ServerConfig config_;
   test_support::TempDir dataDir_{"plumo-server"};
+  // On the test run's PostgreSQL cluster when PLUMO_TEST_POSTGRES names one.
+  test_support::ScratchDatabase database_;
   std::unique_ptr<Server> server_;
   std::thread thread_;
 };
