@@ -20,6 +20,7 @@
 #include "../pty/process_stats.hpp"
 #include "load_client.hpp"
 #include "server_process.hpp"
+#include "support/scratch_database.hpp"
 
 namespace plumo::bench {
 namespace {
@@ -32,6 +33,7 @@ struct Options {
   int roomSize = 10;
   double rate = 1.0;  // messages a second from each client
   std::chrono::seconds measured{10};
+  std::string postgres{};  // a PostgreSQL cluster to keep the data in; empty: SQLite
 };
 
 // Registrations per address are limited (20 at once): clients come from as many loopback
@@ -280,13 +282,19 @@ bool measure(int count, const Options& options) {
   std::vector<std::string> flags;
   // The server's per-user message rate is raised only when the chosen pace needs it.
   if (options.rate > 10) flags = {"-msg-rate", std::to_string(static_cast<int>(options.rate * 2))};
+  // A fresh database each time: the clients register under the same logins in every run.
+  const test_support::ScratchDatabase database(options.postgres);
+  if (!database.conninfo().empty()) {
+    flags.insert(flags.end(), {"-db", database.conninfo()});
+  }
   e2e::ServerProcess server(root.path(), 0, flags);
   if (server.port() == 0) {
     fmt::print("plumo-server did not start:\n{}\n", server.log());
     return false;
   }
-  fmt::print("{} clients, rooms of {}, {} message(s)/s each for {} s:\n", count, options.roomSize,
-             options.rate, options.measured.count());
+  fmt::print("{} clients, rooms of {}, {} message(s)/s each for {} s, data in {}:\n", count,
+             options.roomSize, options.rate, options.measured.count(),
+             options.postgres.empty() ? "SQLite" : "PostgreSQL");
   Figures figures;
   LoadRun run(static_cast<std::uint16_t>(server.port()), count, options);
   if (!run.run(figures)) return false;
@@ -324,6 +332,7 @@ int main(int argc, char** argv) {
     if (flag == "--clients") options.counts = parseCounts(value);
     if (flag == "--rate") options.rate = std::stod(value);
     if (flag == "--seconds") options.measured = std::chrono::seconds(std::stoi(value));
+    if (flag == "--postgres") options.postgres = value;
   }
   // Each client holds a descriptor in this process too.
   rlimit limit{};
