@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <latch>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/chat_store.hpp"
+#include "core/storage.hpp"
+#include "support/scratch_database.hpp"
+#include "support/temp_dir.hpp"
 #include "test_server.hpp"
 
 namespace plumo::server::testing {
@@ -40,6 +45,28 @@ TEST(StoreRaceTest, TheSameNameAddedAtOnceThroughTwoConnectionsIsAddedOnce) {
     EXPECT_EQ((users[0] == NewUserOutcome::added) + (users[1] == NewUserOutcome::added), 1);
     EXPECT_EQ(rooms[0].has_value() + rooms[1].has_value(), 1);
   }
+}
+
+// Processes started together on an empty database each create or check the tables: none of
+// them may fail because another is doing the same.
+TEST(StoreRaceTest, StoresOpenedTogetherOnAnEmptyDatabaseAllOpen) {
+  const test_support::TempDir folder("plumo-store");
+  const char* cluster = std::getenv("PLUMO_TEST_POSTGRES");
+  const test_support::ScratchDatabase database(cluster != nullptr ? cluster : "");
+  const StorageChoice choice{.dataDir = folder.path().string(), .postgres = database.conninfo()};
+  constexpr int kStores = 4;
+  std::array<std::string, kStores> errors;
+  std::array<bool, kStores> opened{};
+  std::latch start(kStores);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kStores; ++i) {
+    threads.emplace_back([&, i] {
+      start.arrive_and_wait();
+      opened[i] = openChatStore(choice, errors[i]) != nullptr;
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int i = 0; i < kStores; ++i) EXPECT_TRUE(opened[i]) << errors[i];
 }
 
 }  // namespace
