@@ -572,6 +572,9 @@ TEST_P(TerminalRestoreOnDeath, LeavesTheTerminalAsItWas) {
   int slave = slave_;
   auto die = GetParam().die;
   int status = inChild([slave, die] {
+    // A launcher such as nohup leaves these ignored, and the program keeps an ignored signal
+    // ignored: the case is about a signal that kills.
+    for (int sig : {SIGINT, SIGHUP, SIGQUIT, SIGTERM}) ::signal(sig, SIG_DFL);
     TerminalSignals signals;
     Terminal terminal(slave, slave, true);
     if (signals.install() || terminal.enter()) ::_exit(2);
