@@ -2,11 +2,11 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <limits>
 
 #include "core/names.hpp"
 #include "core/pg_schema.hpp"
+#include "core/store_tables.hpp"
 #include "text/case.hpp"
 
 namespace plumo::server {
@@ -21,18 +21,6 @@ constexpr std::string_view kUserColumns =
 
 constexpr std::string_view kRoomColumns =
     "SELECT id, name, owner_id, COALESCE(password_hash, ''), closed::int FROM rooms WHERE ";
-
-std::string_view relationTable(ChatStore::Relation relation) {
-  switch (relation) {
-    case ChatStore::Relation::member:
-      return "memberships";
-    case ChatStore::Relation::moderator:
-      return "moderators";
-    case ChatStore::Relation::ban:
-      return "bans";
-  }
-  return "memberships";
-}
 
 // The key an e-mail address is unique under; empty addresses are not stored.
 PgParam emailKey(std::string_view email) {
@@ -243,17 +231,12 @@ HistoryPage PgChatStore::roomHistory(RoomId room, std::int64_t beforeId, int lim
       "SELECT id, from_login, display, text, time FROM messages "
       "WHERE room_id = $1 AND id < $2 ORDER BY id DESC LIMIT $3",
       {room, below, std::int64_t{limit} + 1});
-  HistoryPage page;
+  std::vector<StoredMessage> newestFirst;
   for (int i = 0; i < rows.count(); ++i) {
-    page.messages.push_back(
+    newestFirst.push_back(
         {rows.integer(i, 0), rows.text(i, 1), rows.text(i, 2), rows.text(i, 3), rows.text(i, 4)});
   }
-  if (page.messages.size() > static_cast<std::size_t>(limit)) {
-    page.messages.pop_back();
-    page.hasMore = true;
-  }
-  std::reverse(page.messages.begin(), page.messages.end());
-  return page;
+  return historyPageFromNewest(std::move(newestFirst), limit);
 }
 
 }  // namespace plumo::server

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "core/store_tables.hpp"
+
 namespace plumo::server {
 
 namespace {
@@ -35,18 +37,6 @@ CREATE TABLE IF NOT EXISTS messages(
   from_login TEXT NOT NULL, display TEXT NOT NULL, text TEXT NOT NULL, time TEXT NOT NULL);
 CREATE INDEX IF NOT EXISTS messages_by_room ON messages(room_id, id);
 )sql";
-
-std::string_view relationTable(ChatStore::Relation relation) {
-  switch (relation) {
-    case ChatStore::Relation::member:
-      return "memberships";
-    case ChatStore::Relation::moderator:
-      return "moderators";
-    case ChatStore::Relation::ban:
-      return "bans";
-  }
-  return "memberships";
-}
 
 }  // namespace
 

@@ -1,7 +1,7 @@
-#include <algorithm>
 #include <limits>
 
 #include "core/sqlite_chat_store.hpp"
+#include "core/store_tables.hpp"
 
 namespace plumo::server {
 
@@ -34,17 +34,12 @@ HistoryPage SqliteChatStore::roomHistory(RoomId room, std::int64_t beforeId, int
                   "WHERE room_id = ? AND id < ? ORDER BY id DESC LIMIT ?");
   const std::int64_t below = beforeId > 0 ? beforeId : std::numeric_limits<std::int64_t>::max();
   query.bind(room).bind(below).bind(std::int64_t{limit} + 1);
-  HistoryPage page;
+  std::vector<StoredMessage> newestFirst;
   while (query.row()) {
-    page.messages.push_back(
+    newestFirst.push_back(
         {query.integer(0), query.text(1), query.text(2), query.text(3), query.text(4)});
   }
-  if (page.messages.size() > static_cast<std::size_t>(limit)) {
-    page.messages.pop_back();
-    page.hasMore = true;
-  }
-  std::reverse(page.messages.begin(), page.messages.end());
-  return page;
+  return historyPageFromNewest(std::move(newestFirst), limit);
 }
 
 }  // namespace plumo::server
