@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,8 +41,12 @@ class ServerProcess {
         listen_("127.0.0.1:" + std::to_string(port)) {
     int console[2] = {-1, -1};
     const bool piped = ::pipe2(console, O_CLOEXEC) == 0;
+    const pid_t parent = ::getpid();
     pid_ = ::fork();
     if (pid_ == 0) {
+      // The server goes with the test even when the test is killed before its teardown.
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (::getppid() != parent) ::_exit(1);
       const int out = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       const int in = piped ? console[0] : ::open("/dev/null", O_RDONLY);
       ::dup2(in, STDIN_FILENO);
