@@ -2,22 +2,29 @@
 // send room messages at a steady pace; the program reports the deliveries per second the
 // server fans out, the delivery latency and the server's resident memory.
 //   server_load [--clients 1,100,1000] [--rate MESSAGES_PER_S_PER_CLIENT] [--seconds S]
+//               [--postgres CLUSTER [--balanced on]]
+// --balanced on runs two instances on the PostgreSQL database with HAProxy in front of them
+// (deploy/haproxy.cfg): the clients register at the instances directly, taking turns, then
+// chat through HAProxy.
 #include <fmt/format.h>
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <array>
 #include <asio/executor_work_guard.hpp>
 #include <asio/steady_timer.hpp>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "../pty/process_stats.hpp"
+#include "haproxy_process.hpp"
 #include "load_client.hpp"
 #include "server_process.hpp"
 #include "support/scratch_database.hpp"
@@ -34,6 +41,7 @@ struct Options {
   double rate = 1.0;  // messages a second from each client
   std::chrono::seconds measured{10};
   std::string postgres{};  // a PostgreSQL cluster to keep the data in; empty: SQLite
+  bool balanced = false;   // two instances behind HAProxy
 };
 
 // Registrations per address are limited (20 at once): clients come from as many loopback
@@ -71,9 +79,11 @@ struct Figures {
   long expected = 0;   // their deliveries, one to each member of the room
   long delivered = 0;  // of those, the deliveries that arrived
   std::vector<double> latencyMs{};
-  double peakRssMiB = 0;
+  double peakRssMiB = 0;  // of all instances together
   double hwmMiB = 0;
-  double serverCpuS = 0;  // CPU time of the server and of this program while messages flowed
+  // CPU time of the instances, HAProxy and this program while messages flowed
+  double serverCpuS = 0;
+  double balancerCpuS = 0;
   double ownCpuS = 0;
   double flowS = 0;  // wall time from the first message to the end of the drain
 };
@@ -85,16 +95,33 @@ double ownCpuSeconds() {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-double serverCpuSeconds() {
-  const auto pid = childNamed("plumo-server");
-  const auto cpu = pid ? cpuTime(*pid) : std::nullopt;
-  return cpu ? std::chrono::duration<double>(*cpu).count() : 0;
+// Of every child process named `comm` together.
+double cpuSecondsOf(std::string_view comm) {
+  double seconds = 0;
+  for (const pid_t pid : childrenNamed(comm)) {
+    if (const auto cpu = cpuTime(pid)) seconds += std::chrono::duration<double>(*cpu).count();
+  }
+  return seconds;
+}
+
+Memory instancesMemory() {
+  Memory total;
+  for (const pid_t pid : childrenNamed("plumo-server")) {
+    if (const auto mem = memory(pid)) {
+      total.rssMiB += mem->rssMiB;
+      total.hwmMiB += mem->hwmMiB;
+    }
+  }
+  return total;
 }
 
 class LoadRun {
  public:
-  LoadRun(std::uint16_t port, int count, const Options& options)
-      : port_(port), count_(count), options_(options) {
+  // Clients register at the `instances` in turn and chat through `entry`: when that is not the
+  // port they registered at, they log in again there.
+  LoadRun(std::vector<std::uint16_t> instances, std::uint16_t entry, int count,
+          const Options& options)
+      : instances_(std::move(instances)), entry_(entry), count_(count), options_(options) {
     tls_.set_verify_mode(asio::ssl::verify_none);  // loopback only: the server is our own child
   }
 
@@ -133,18 +160,25 @@ class LoadRun {
   void startNext() {
     if (nextClient_ >= count_) return;
     const int index = nextClient_++;
+    clients_.push_back(connect(index, instanceOf(index), "auth"));
+  }
+
+  std::uint16_t instanceOf(int client) const { return instances_[client % instances_.size()]; }
+
+  // A client connected to `port` that sends `first` ("auth" or "login") once it is there.
+  std::shared_ptr<LoadClient> connect(int index, std::uint16_t port, std::string first) {
     auto client = std::make_shared<LoadClient>(
         io_, tls_, index, [this](LoadClient& c, const Message& msg) { onMessage(c, msg); });
-    clients_.push_back(client);
-    client->start(sourceAddress(index), port_, [this, client](bool ok) {
+    client->start(sourceAddress(index), port, [this, client, first](bool ok) {
       if (!ok) {
         firstError_ = fmt::format("client {} could not connect", client->index());
         return;
       }
-      client->send(Message{.Type = "auth",
+      client->send(Message{.Type = first,
                            .Login = fmt::format("load{}", client->index()),
                            .Password = "load-password"});
     });
+    return client;
   }
 
   bool enterRooms() {
@@ -191,21 +225,20 @@ class LoadRun {
     asio::steady_timer sampler(io_);
     sampleMemory(sampler);
     const auto flowStart = Clock::now();
-    const double serverCpuStart = serverCpuSeconds(), ownCpuStart = ownCpuSeconds();
+    const double serverCpuStart = cpuSecondsOf("plumo-server"),
+                 balancerCpuStart = cpuSecondsOf("haproxy"), ownCpuStart = ownCpuSeconds();
     io_.run_for(kWarmUp + options_.measured);
     sending_ = false;
     runUntil([&] { return figures_->delivered >= figures_->expected; }, kDrain);
     figures_->flowS = std::chrono::duration<double>(Clock::now() - flowStart).count();
-    figures_->serverCpuS = serverCpuSeconds() - serverCpuStart;
+    figures_->serverCpuS = cpuSecondsOf("plumo-server") - serverCpuStart;
+    figures_->balancerCpuS = cpuSecondsOf("haproxy") - balancerCpuStart;
     figures_->ownCpuS = ownCpuSeconds() - ownCpuStart;
     sampler.cancel();
     for (auto& timer : timers) timer->cancel();
-    if (const auto pid = childNamed("plumo-server")) {
-      if (const auto mem = memory(*pid)) {
-        figures_->peakRssMiB = std::max(figures_->peakRssMiB, mem->rssMiB);
-        figures_->hwmMiB = mem->hwmMiB;
-      }
-    }
+    const Memory mem = instancesMemory();
+    figures_->peakRssMiB = std::max(figures_->peakRssMiB, mem.rssMiB);
+    figures_->hwmMiB = mem.hwmMiB;
   }
 
   void tick(const std::shared_ptr<LoadClient>& client,
@@ -227,26 +260,27 @@ class LoadRun {
   }
 
   void sampleMemory(asio::steady_timer& sampler) {
-    if (const auto pid = childNamed("plumo-server")) {
-      if (const auto mem = memory(*pid)) {
-        figures_->peakRssMiB = std::max(figures_->peakRssMiB, mem->rssMiB);
-      }
-    }
+    figures_->peakRssMiB = std::max(figures_->peakRssMiB, instancesMemory().rssMiB);
     sampler.expires_after(std::chrono::seconds(1));
     sampler.async_wait([this, &sampler](const asio::error_code& error) {
       if (!error) sampleMemory(sampler);
     });
   }
 
-  void onMessage(LoadClient&, const Message& msg) {
-    if (msg.Type == "register_ok") {
+  void onMessage(LoadClient& client, const Message& msg) {
+    if (msg.Type == "register_ok" && instanceOf(client.index()) != entry_) {
+      const int index = client.index();
+      client.close();
+      clients_[index] = connect(index, entry_, "login");
+    } else if (msg.Type == "register_ok" || msg.Type == "login_ok") {
       ++registered_;
       startNext();
     } else if (msg.Type == "history") {
       ++entered_;
     } else if (msg.Type == "room_msg") {
       delivered(msg.Text);
-    } else if (msg.Type == "error" || msg.Type == "register_fail") {
+    } else if (msg.Type == "error" || msg.Type == "register_fail" || msg.Type == "login_fail" ||
+               msg.Type == "already_online") {
       if (firstError_.empty()) firstError_ = fmt::format("{} {}: {}", msg.Type, msg.Code, msg.Text);
     }
   }
@@ -263,7 +297,8 @@ class LoadRun {
   asio::io_context io_{1};
   asio::executor_work_guard<asio::io_context::executor_type> keepRunning_{io_.get_executor()};
   asio::ssl::context tls_{asio::ssl::context::tls_client};
-  std::uint16_t port_;
+  std::vector<std::uint16_t> instances_;
+  std::uint16_t entry_;
   int count_;
   const Options& options_;
   Figures* figures_ = nullptr;
@@ -282,31 +317,53 @@ bool measure(int count, const Options& options) {
   std::vector<std::string> flags;
   // The server's per-user message rate is raised only when the chosen pace needs it.
   if (options.rate > 10) flags = {"-msg-rate", std::to_string(static_cast<int>(options.rate * 2))};
+  // Behind HAProxy every connection comes from HAProxy's address.
+  if (options.balanced) flags.insert(flags.end(), {"-max-conns-per-addr", std::to_string(count)});
   // A fresh database each time: the clients register under the same logins in every run.
   const test_support::ScratchDatabase database(options.postgres);
   if (!database.conninfo().empty()) {
     flags.insert(flags.end(), {"-db", database.conninfo()});
   }
-  e2e::ServerProcess server(root.path(), 0, flags);
-  if (server.port() == 0) {
-    fmt::print("plumo-server did not start:\n{}\n", server.log());
-    return false;
+  std::vector<std::unique_ptr<e2e::ServerProcess>> instances;
+  std::vector<std::uint16_t> ports;
+  for (int i = 0; i < (options.balanced ? 2 : 1); ++i) {
+    const std::filesystem::path folder = root.path() / fmt::format("instance{}", i + 1);
+    std::filesystem::create_directories(folder);
+    instances.push_back(std::make_unique<e2e::ServerProcess>(folder, 0, flags));
+    if (instances.back()->port() == 0) {
+      fmt::print("plumo-server did not start:\n{}\n", instances.back()->log());
+      return false;
+    }
+    ports.push_back(static_cast<std::uint16_t>(instances.back()->port()));
+  }
+  std::unique_ptr<e2e::HaproxyProcess> balancer;
+  if (options.balanced) {
+    balancer = std::make_unique<e2e::HaproxyProcess>(
+        root.path(), std::array{instances[0]->address(), instances[1]->address()});
+    if (balancer->port() == 0) {
+      fmt::print("HAProxy did not start:\n{}\n", balancer->log());
+      return false;
+    }
   }
   fmt::print("{} clients, rooms of {}, {} message(s)/s each for {} s, data in {}:\n", count,
              options.roomSize, options.rate, options.measured.count(),
-             options.postgres.empty() ? "SQLite" : "PostgreSQL");
+             options.balanced           ? "PostgreSQL, two instances behind HAProxy"
+             : options.postgres.empty() ? "SQLite"
+                                        : "PostgreSQL");
   Figures figures;
-  LoadRun run(static_cast<std::uint16_t>(server.port()), count, options);
+  LoadRun run(ports, balancer ? static_cast<std::uint16_t>(balancer->port()) : ports[0], count,
+              options);
   if (!run.run(figures)) return false;
   const double seconds = std::chrono::duration<double>(options.measured).count();
   fmt::print(
       "  {} connected; {} messages sent, {} of {} deliveries arrived; {:.0f} deliveries/s fanned "
       "out; latency p50 {:.2f} ms, p99 {:.2f} ms, max {:.2f} ms; server VmRSS peak {:.1f} MiB "
-      "(VmHWM {:.1f} MiB); CPU over {:.1f} s: server {:.1f} s, load program {:.1f} s\n",
+      "(VmHWM {:.1f} MiB); CPU over {:.1f} s: server {:.1f} s, HAProxy {:.1f} s, load program "
+      "{:.1f} s\n",
       figures.connected, figures.sent, figures.delivered, figures.expected,
       figures.delivered / seconds, percentile(figures.latencyMs, 0.5),
       percentile(figures.latencyMs, 0.99), percentile(figures.latencyMs, 1.0), figures.peakRssMiB,
-      figures.hwmMiB, figures.flowS, figures.serverCpuS, figures.ownCpuS);
+      figures.hwmMiB, figures.flowS, figures.serverCpuS, figures.balancerCpuS, figures.ownCpuS);
   return figures.connected == count && figures.delivered == figures.expected;
 }
 
@@ -333,6 +390,11 @@ int main(int argc, char** argv) {
     if (flag == "--rate") options.rate = std::stod(value);
     if (flag == "--seconds") options.measured = std::chrono::seconds(std::stoi(value));
     if (flag == "--postgres") options.postgres = value;
+    if (flag == "--balanced") options.balanced = value == "on";
+  }
+  if (options.balanced && options.postgres.empty()) {
+    fmt::print(stderr, "server_load: --balanced on needs --postgres CLUSTER\n");
+    return 2;
   }
   // Each client holds a descriptor in this process too.
   rlimit limit{};

@@ -69,6 +69,20 @@ std::optional<pid_t> childNamed(std::string_view comm) {
   return found;
 }
 
+std::vector<pid_t> childrenNamed(std::string_view comm) {
+  std::vector<pid_t> found;
+  const std::string self = std::to_string(::getpid());
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::optional<Stat> stat = readStat(entry.path());
+    if (!stat || stat->comm != comm || stat->rest.size() <= kParentField) continue;
+    if (stat->rest[kParentField] == self) found.push_back(static_cast<pid_t>(std::stol(name)));
+  }
+  return found;
+}
+
 std::optional<std::chrono::nanoseconds> cpuTime(pid_t pid) {
   std::optional<Stat> stat = readStat("/proc/" + std::to_string(pid));
   if (!stat || stat->rest.size() <= kUserTimeField + 1) return std::nullopt;
