@@ -169,9 +169,20 @@ void ChatService::checkLogin(const ClientPtr& client, const std::string& login,
 }
 
 void ChatService::finishLogin(const ClientPtr& client, const UserRecord& user) {
-  const ClientPtr older = onlineSession(user.id);
-  if (!older) return logIn(client, user, "login_ok");
-  probeOlderSession(client, older, user);
+  if (presence_->claim(user)) return logIn(client, user, "login_ok");
+  if (const ClientPtr older = onlineSession(user.id)) {
+    return probeOlderSession(client, older, user);
+  }
+  auto holder = presence_->holderOf(user.id);
+  if (!holder) {
+    // The session was left by an instance that died, or ended meanwhile: it gives way, and
+    // the room it was in hears of it.
+    sweepPresence();
+    if (presence_->claim(user)) return logIn(client, user, "login_ok");
+    holder = presence_->holderOf(user.id);
+  }
+  if (!holder || *holder == bus_->instance()) return logIn(client, user, "login_ok");
+  probeRemoteSession(client, *holder, user);
 }
 
 // A user who is online elsewhere may be a client coming back after a network drop whose old
@@ -211,12 +222,50 @@ void ChatService::probeOlderSession(const ClientPtr& client, const ClientPtr& ol
   });
 }
 
+// The same for a session held by another instance, which pings it on this one's behalf: an
+// answer comes back as an "alive" event, and silence lets this login take the session over.
+void ChatService::probeRemoteSession(const ClientPtr& client, InstanceId holder,
+                                     const UserRecord& user) {
+  if (remoteProbes_.contains(user.id)) {
+    refuse(*client, "already_online", "Этот пользователь уже в сети с другого устройства");
+    return client->transport->hangUp();
+  }
+  client->transport->holdInput(true);
+  remoteProbes_[user.id] = RemoteProbe{client, user, holder};
+  bus_->publish(ClusterEvent{.kind = ClusterEvent::Kind::probe, .to = holder, .user = user.id});
+  runtime_.after(options_.takeoverWait, [this, client, user] {
+    const auto probe = remoteProbes_.find(user.id);
+    if (probe != remoteProbes_.end() && probe->second.client == client) {
+      settleRemoteProbe(user.id, false);
+    }
+  });
+}
+
+void ChatService::settleRemoteProbe(UserId user, bool answered) {
+  const auto found = remoteProbes_.find(user);
+  if (found == remoteProbes_.end()) return;
+  const RemoteProbe probe = std::move(found->second);
+  remoteProbes_.erase(found);
+  probe.client->transport->holdInput(false);
+  if (probe.client->gone) return;
+  if (answered) {
+    refuse(*probe.client, "already_online", "Этот пользователь уже в сети с другого устройства");
+    return probe.client->transport->hangUp();
+  }
+  serverLogf("[login] {}: the old session on another instance did not answer, taking it over",
+             text::quote(probe.user.login));
+  logIn(probe.client, probe.user, "login_ok");
+  bus_->publish(
+      ClusterEvent{.kind = ClusterEvent::Kind::takeover, .to = probe.holder, .user = user});
+}
+
 void ChatService::logIn(const ClientPtr& client, const UserRecord& user,
                         std::string_view answerType) {
   client->userId = user.id;
   client->login = user.login;
   client->display = user.display;
   online_[user.id] = client;
+  presence_->take(user);
   client->transport->loggedIn();
   serverLogf("[login] {} is {}", text::quote(user.login), publicId(user.id));
   send(*client,
@@ -286,8 +335,9 @@ void ChatService::handleSetDisplay(const ClientPtr& client, Message& msg) {
     return refuse(*client, "internal", "Не удалось сохранить отображаемое имя");
   }
   client->display = display;
+  presence_->renamed(client->userId, display);
   notice(*client, std::string(notices::kDisplayUpdated));
-  if (const auto room = store_->roomById(client->roomId)) announceMembers(*room);
+  if (client->roomId != 0) announceMembers(client->roomId);
 }
 
 void ChatService::handleChangePassword(const ClientPtr& client, Message& msg) {

@@ -50,16 +50,13 @@ std::optional<ChatService::AdminAction> ChatService::adminAction(Client& client,
   return AdminAction{std::move(*room), std::move(*target)};
 }
 
-// Takes the user out of the room (its membership too); true when they were in it.
+// Takes the user out of the room (its membership too); true when they were in it. The
+// instance holding the user's session sends them out.
 bool ChatService::removeFromRoom(const RoomRecord& room, UserId user) {
   const bool member = store_->has(Relation::member, room.id, user);
   store_->remove(Relation::member, room.id, user);
-  const ClientPtr session = onlineSession(user);
-  if (!session || session->roomId != room.id) return member;
-  leaveRoom(*session);
-  send(*session, Message{.Type = "kicked",
-                         .Room = room.name,
-                         .Text = fmt::format("Вас исключили из комнаты \"{}\"", room.name)});
+  if (presence_->roomOf(user) != room.id) return member;
+  bus_->publish(ClusterEvent{.kind = ClusterEvent::Kind::kicked, .room = room.id, .user = user});
   return true;
 }
 
@@ -135,7 +132,7 @@ void ChatService::handleAddModerator(const ClientPtr& client, Message& msg) {
                   fmt::format("Пользователь \"{}\" уже модератор", target.login));
   }
   store_->add(Relation::moderator, room.id, target.id);
-  announceMembers(room);
+  announceMembers(room.id);
   notice(*client, fmt::format("Пользователь \"{}\" теперь модератор комнаты \"{}\"", target.login,
                               room.name));
 }
@@ -149,7 +146,7 @@ void ChatService::handleRemoveModerator(const ClientPtr& client, Message& msg) {
                   fmt::format("Пользователь \"{}\" не модератор", target.login));
   }
   store_->remove(Relation::moderator, room.id, target.id);
-  announceMembers(room);
+  announceMembers(room.id);
   notice(*client, fmt::format("Пользователь \"{}\" больше не модератор комнаты \"{}\"",
                               target.login, room.name));
 }

@@ -56,13 +56,10 @@ void ChatService::handleRoomMsg(const ClientPtr& client, Message& msg) {
   const auto author = store_->userById(client->userId);
   const auto id = author ? store_->addRoomMessage(room->id, *author, text, time) : std::nullopt;
   if (!id) return refuse(*client, "internal", "Не удалось сохранить сообщение");
-  sendAll(presentIn(room->id), Message{.Type = "room_msg",
-                                       .From = client->login,
-                                       .Display = client->display,
-                                       .Room = room->name,
-                                       .Text = text,
-                                       .Time = time,
-                                       .MsgID = *id});
+  bus_->publish(ClusterEvent{.kind = ClusterEvent::Kind::roomMessage,
+                             .room = room->id,
+                             .message = *id,
+                             .user = author->id});
 }
 
 void ChatService::handleDirectMsg(const ClientPtr& client, Message& msg) {
@@ -75,8 +72,7 @@ void ChatService::handleDirectMsg(const ClientPtr& client, Message& msg) {
   if (addressee->id == client->userId) {
     return refuse(*client, "self_message", "Нельзя отправить личное сообщение самому себе");
   }
-  const ClientPtr peer = onlineSession(addressee->id);
-  if (!peer) {
+  if (!presence_->holderOf(addressee->id)) {
     return refuse(*client, "user_offline",
                   fmt::format("Пользователь \"{}\" сейчас не в сети", addressee->login));
   }
@@ -87,22 +83,15 @@ void ChatService::handleDirectMsg(const ClientPtr& client, Message& msg) {
   const auto id =
       author ? store_->addDirectMessage(*author, addressee->id, text, time) : std::nullopt;
   if (!id) return refuse(*client, "internal", "Не удалось сохранить сообщение");
-  Message direct{.Type = "direct_msg",
-                 .From = client->login,
-                 .To = addressee->login,
-                 .Display = client->display,
-                 // The sender's current room, which nobody reads, is passed on only when it
-                 // could be a room name.
-                 .Room = text::codePointCount(msg.Room) <= protocol::limits::kRoomNameChars
-                             ? msg.Room
-                             : std::string{},
-                 .Peer = client->login,
-                 .Text = text,
-                 .Time = time,
-                 .MsgID = *id};
-  send(*peer, direct);
-  direct.Peer = addressee->login;
-  send(*client, direct);
+  bus_->publish(ClusterEvent{
+      .kind = ClusterEvent::Kind::directMessage,
+      .message = *id,
+      .user = client->userId,
+      .peer = addressee->id,
+      // The sender's current room, which nobody reads, is passed on only when it could be a
+      // room name.
+      .name = text::codePointCount(msg.Room) <= protocol::limits::kRoomNameChars ? msg.Room
+                                                                                 : std::string{}});
 }
 
 // A typing notice is not a request: one for a room the sender is not in is dropped quietly
@@ -113,9 +102,10 @@ void ChatService::handleTyping(const ClientPtr& client, Message& msg) {
   const auto room = store_->roomByName(text::trimSpace(msg.Room));
   if (!room || client->roomId != room->id) return;
   client->typingForwardedAt = now;
-  std::vector<ClientPtr> others = presentIn(room->id);
-  std::erase(others, client);
-  sendAll(others, Message{.Type = "typing", .From = client->login, .Room = room->name});
+  bus_->publish(ClusterEvent{.kind = ClusterEvent::Kind::typing,
+                             .room = room->id,
+                             .user = client->userId,
+                             .name = client->login});
 }
 
 // From outside the room, its history is open to a member who could walk in now: a password

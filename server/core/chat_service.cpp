@@ -34,11 +34,15 @@ std::shared_ptr<const std::string> encodeForClients(const Message& msg) {
 }  // namespace
 
 ChatService::ChatService(std::unique_ptr<ChatStore> store, std::shared_ptr<ChatStore> reader,
-                         Runtime& runtime, ServiceOptions options)
+                         Cluster cluster, Runtime& runtime, ServiceOptions options)
     : store_(std::move(store)),
       reader_(std::move(reader)),
+      bus_(std::move(cluster.bus)),
+      presence_(std::move(cluster.presence)),
       runtime_(runtime),
-      options_(std::move(options)) {}
+      options_(std::move(options)) {
+  bus_->deliverTo([this](const ClusterEvent& event) { deliver(event); });
+}
 
 const std::unordered_map<std::string_view, ChatService::Handler>& ChatService::handlers() {
   static const std::unordered_map<std::string_view, Handler> table{
@@ -108,7 +112,10 @@ void ChatService::disconnected(const ClientPtr& client) {
   client->gone = true;
   leaveRoom(*client);
   const auto session = online_.find(client->userId);
-  if (session != online_.end() && session->second == client) online_.erase(session);
+  if (session != online_.end() && session->second == client) {
+    online_.erase(session);
+    presence_->release(client->userId);
+  }
   if (client->loggedIn()) serverLogf("[session] {} disconnected", text::quote(client->login));
   clients_.erase(client);
 }
@@ -126,6 +133,30 @@ void ChatService::pingAll() {
     ++client->unansweredPings;
     send(*client, ping);
   }
+}
+
+void ChatService::sweepPresence() {
+  for (RoomId room : presence_->sweep()) announceMembers(room);
+}
+
+void ChatService::rejoinCluster() {
+  std::unordered_set<RoomId> rooms;
+  for (const auto& [user, client] : std::unordered_map(online_)) {
+    const UserRecord record{.id = user, .login = client->login, .display = client->display};
+    if (!presence_->claim(record)) {
+      const auto holder = presence_->holderOf(user);
+      if (holder && *holder != bus_->instance()) {
+        disconnected(client);
+        client->transport->disconnect();
+        continue;
+      }
+    }
+    if (client->roomId != 0) {
+      presence_->enter(user, client->roomId);
+      rooms.insert(client->roomId);
+    }
+  }
+  for (RoomId room : rooms) announceMembers(room);
 }
 
 void ChatService::shutdown() {

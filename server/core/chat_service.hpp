@@ -12,6 +12,7 @@
 
 #include "core/chat_store.hpp"
 #include "core/client.hpp"
+#include "core/cluster.hpp"
 #include "core/login_throttle.hpp"
 #include "core/rate_limit.hpp"
 #include "core/runtime.hpp"
@@ -35,12 +36,17 @@ inline constexpr int kMaxListedRooms = 20000;
 
 // The chat rules: accounts, rooms, messages and administration, over the store and the
 // connected clients. Runs on the network thread only.
+//
+// What other clients must hear of is published on the cluster's bus, and each instance hands
+// an event to its own clients when the bus brings it back: with several instances on one
+// database, every client hears of everything, in the same order.
 class ChatService {
  public:
   // `reader` is a second connection to the same database, for lookups done off the network
   // thread.
-  ChatService(std::unique_ptr<ChatStore> store, std::shared_ptr<ChatStore> reader, Runtime& runtime,
-              ServiceOptions options);
+  ChatService(std::unique_ptr<ChatStore> store, std::shared_ptr<ChatStore> reader, Cluster cluster,
+              Runtime& runtime, ServiceOptions options);
+  ChatService(const ChatService&) = delete;
 
   ClientPtr connect(std::shared_ptr<Transport> transport);
   void receive(const ClientPtr& client, protocol::Message msg);
@@ -52,6 +58,14 @@ class ChatService {
   std::string operatorCommand(std::string_view line);
   // Disconnects everybody.
   void shutdown();
+  // Forgets the sessions of instances that died, telling the rooms they were in.
+  void sweepPresence();
+  // Records this instance's sessions again once its link to the others is back: meanwhile they
+  // may have taken it for dead and forgotten them. A user who logged in elsewhere meanwhile
+  // keeps that newer session.
+  void rejoinCluster();
+  // The bus whose events this service receives, for the network loop to watch.
+  EventBus& bus() { return *bus_; }
 
  private:
   using Handler = void (ChatService::*)(const ClientPtr&, protocol::Message&);
@@ -70,6 +84,8 @@ class ChatService {
   void handlePong(const ClientPtr& client, protocol::Message& msg);
   void finishLogin(const ClientPtr& client, const UserRecord& user);
   void probeOlderSession(const ClientPtr& client, const ClientPtr& older, const UserRecord& user);
+  void probeRemoteSession(const ClientPtr& client, InstanceId holder, const UserRecord& user);
+  void settleRemoteProbe(UserId user, bool answered);
   void logIn(const ClientPtr& client, const UserRecord& user, std::string_view answerType);
   bool sendNewPassword(const UserRecord& user, std::string_view password, std::string_view hash);
 
@@ -114,8 +130,22 @@ class ChatService {
                                          bool ownerOnly);
   bool removeFromRoom(const RoomRecord& room, UserId user);
 
+  // Events from the bus, for this instance's clients.
+  void deliver(const ClusterEvent& event);
+  void deliverRoomMessage(const ClusterEvent& event);
+  void deliverDirectMessage(const ClusterEvent& event);
+  void deliverTyping(const ClusterEvent& event);
+  void deliverKick(const ClusterEvent& event);
+  void deliverRoomChange(const ClusterEvent& event);
+  void deliverDeletion(const ClusterEvent& event);
+  void answerProbe(const ClusterEvent& event);
+  void yieldSession(const ClusterEvent& event);
+  // The room's event to its online members here, and to `also` when online here.
+  void tellRoom(RoomId room, const protocol::Message& msg, UserId also = 0);
+
   // Lookups and views.
   std::optional<RoomRecord> existingRoom(Client& client, std::string_view name);
+  // This instance's clients.
   std::vector<ClientPtr> presentIn(RoomId room) const;
   std::vector<ClientPtr> onlineMembersOf(RoomId room);
   ClientPtr onlineSession(UserId user) const;
@@ -125,7 +155,8 @@ class ChatService {
   std::vector<protocol::RoomInfo> roomInfos(std::vector<RoomListing> rooms, UserId viewer);
   void sendRoomList(const ClientPtr& client, ChatStore::Rooms which);
   protocol::Message membersMessage(const RoomRecord& room);
-  void announceMembers(const RoomRecord& room);
+  // Every instance sends the room's member list to the clients present.
+  void announceMembers(RoomId room);
 
   // Sending.
   // Sends nothing larger than a client accepts (the bounds above keep everything far below).
@@ -143,6 +174,8 @@ class ChatService {
 
   std::unique_ptr<ChatStore> store_;
   std::shared_ptr<ChatStore> reader_;
+  std::unique_ptr<EventBus> bus_;
+  std::unique_ptr<Presence> presence_;
   Runtime& runtime_;
   ServiceOptions options_;
   std::unordered_set<ClientPtr> clients_;
@@ -150,6 +183,13 @@ class ChatService {
   std::unordered_map<RoomId, std::vector<ClientPtr>> present_;   // in order of entering
   std::unordered_map<std::string, TokenBucket> addressBuckets_;  // by kind and address
   LoginThrottle guesses_;
+  // Newer logins waiting to learn whether the older session on another instance is alive.
+  struct RemoteProbe {
+    ClientPtr client;
+    UserRecord user;
+    InstanceId holder = 0;
+  };
+  std::unordered_map<UserId, RemoteProbe> remoteProbes_;
 };
 
 // A batch of a room's messages as "history" or "history_before" carries it.

@@ -108,6 +108,8 @@ class ChatStore {
                                                        std::string_view time) = 0;
   // Up to `limit` messages of the room with ids below `beforeId` (the newest when 0).
   virtual HistoryPage roomHistory(RoomId room, std::int64_t beforeId, int limit) = 0;
+  // One message, of a room or direct.
+  virtual std::optional<StoredMessage> messageById(std::int64_t id) = 0;
 };
 
 }  // namespace plumo::server

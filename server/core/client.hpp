@@ -29,6 +29,8 @@ struct Client {
   std::string login;
   std::string display;
   RoomId roomId = 0;  // the room the user is in now; 0 for none
+  // The newest message of the history sent on entering the room: it is not sent again live.
+  std::int64_t seenUpTo = 0;
   int unansweredPings = 0;
   std::chrono::steady_clock::time_point typingForwardedAt{};
   TokenBucket messages;

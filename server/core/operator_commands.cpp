@@ -20,11 +20,8 @@ std::string ChatService::operatorCommand(std::string_view line) {
   if (!room) return fmt::format("no room {}", text::quote(name));
   const bool closing = verb == "close";
   if (!store_->setRoomClosed(room->id, closing)) return "cannot save the change";
-  sendAll(onlineMembersOf(room->id),
-          Message{.Type = closing ? "room_closed" : "room_opened",
-                  .Room = room->name,
-                  .Text = closing ? fmt::format("Комната \"{}\" закрыта", room->name)
-                                  : fmt::format("Комната \"{}\" открыта", room->name)});
+  bus_->publish(ClusterEvent{
+      .kind = closing ? ClusterEvent::Kind::closed : ClusterEvent::Kind::opened, .room = room->id});
   return fmt::format("room {} {}", text::quote(room->name), closing ? "closed" : "opened");
 }
 

@@ -239,4 +239,12 @@ HistoryPage PgChatStore::roomHistory(RoomId room, std::int64_t beforeId, int lim
   return historyPageFromNewest(std::move(newestFirst), limit);
 }
 
+std::optional<StoredMessage> PgChatStore::messageById(std::int64_t id) {
+  const PgRows rows =
+      db_->run("SELECT id, from_login, display, text, time FROM messages WHERE id = $1", {id});
+  if (rows.count() != 1) return std::nullopt;
+  return StoredMessage{rows.integer(0, 0), rows.text(0, 1), rows.text(0, 2), rows.text(0, 3),
+                       rows.text(0, 4)};
+}
+
 }  // namespace plumo::server

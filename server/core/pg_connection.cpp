@@ -136,6 +136,22 @@ PgRows PgConnection::script(std::string_view sql) {
   return logged(PQexec(conn_, statements.c_str()));
 }
 
+int PgConnection::socket() {
+  const std::lock_guard lock(mutex_);
+  return PQsocket(conn_);
+}
+
+std::vector<std::string> PgConnection::notifications(bool& lost) {
+  const std::lock_guard lock(mutex_);
+  std::vector<std::string> payloads;
+  lost = PQconsumeInput(conn_) == 0 || PQstatus(conn_) != CONNECTION_OK;
+  while (PGnotify* notice = PQnotifies(conn_)) {
+    payloads.emplace_back(notice->extra);
+    PQfreemem(notice);
+  }
+  return payloads;
+}
+
 PgRows PgConnection::logged(pg_result* result) {
   PgRows rows(result);
   if (!rows.ok() && rows.errorCode() != kUniqueViolation) {

@@ -77,6 +77,12 @@ class PgConnection {
   // Runs a fixed script of several statements without parameters (the schema).
   PgRows script(std::string_view sql);
 
+  // For a connection that listens: its socket, readable when notifications may be waiting (-1
+  // when there is none), and the payloads of those that arrived, read without waiting. `lost`
+  // tells that the connection broke and brings nothing more.
+  int socket();
+  std::vector<std::string> notifications(bool& lost);
+
  private:
   explicit PgConnection(pg_conn* conn) : conn_(conn) {}
   PgRows logged(pg_result* result);

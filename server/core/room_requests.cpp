@@ -119,6 +119,8 @@ bool ChatService::refusedEntry(Client& client, const RoomRecord& room) {
   return false;
 }
 
+// The client is present before its history is read: a message stored meanwhile is either in
+// the history or delivered after it, and one in both is not delivered (seenUpTo).
 void ChatService::enterRoom(const ClientPtr& client, const RoomRecord& room) {
   const bool already = client->roomId == room.id;
   if (!already) {
@@ -126,21 +128,26 @@ void ChatService::enterRoom(const ClientPtr& client, const RoomRecord& room) {
     store_->add(ChatStore::Relation::member, room.id, client->userId);
     client->roomId = room.id;
     present_[room.id].push_back(client);
+    if (onlineSession(client->userId) == client) presence_->enter(client->userId, room.id);
   }
   notice(*client, already ? notices::alreadyInRoom(room.name) : notices::roomEntered(room.name),
          room.name);
-  send(*client, historyMessage("history", room, store_->roomHistory(room.id, 0, kHistoryPage)));
+  HistoryPage history = store_->roomHistory(room.id, 0, kHistoryPage);
+  if (!already && !history.messages.empty()) client->seenUpTo = history.messages.back().id;
+  send(*client, historyMessage("history", room, std::move(history)));
   if (already) return send(*client, membersMessage(room));
-  announceMembers(room);
+  announceMembers(room.id);
 }
 
 void ChatService::leaveRoom(Client& client) {
   if (client.roomId == 0) return;
   const RoomId left = std::exchange(client.roomId, 0);
+  client.seenUpTo = 0;
   auto& present = present_[left];
   std::erase_if(present, [&](const ClientPtr& other) { return other.get() == &client; });
   if (present.empty()) present_.erase(left);
-  if (const auto room = store_->roomById(left)) announceMembers(*room);
+  if (onlineSession(client.userId).get() == &client) presence_->enter(client.userId, 0);
+  announceMembers(left);
 }
 
 void ChatService::handleListRooms(const ClientPtr& client, Message&) {
@@ -199,13 +206,10 @@ void ChatService::renameRoom(const ClientPtr& client, const RoomRecord& room,
     return refuse(*client, "internal", "Не удалось переименовать комнату");
   }
   serverLogf("[rooms] {} renamed to {}", text::quote(room.name), text::quote(newName));
-  const std::string name(newName);
-  sendAll(onlineMembersOf(room.id),
-          Message{.Type = "room_renamed",
-                  .Room = name,
-                  .Text = fmt::format("Комната \"{}\" переименована в \"{}\"", room.name, name),
-                  .OldName = room.name,
-                  .NewName = name});
+  bus_->publish(ClusterEvent{.kind = ClusterEvent::Kind::renamed,
+                             .room = room.id,
+                             .name = room.name,
+                             .newName = std::string(newName)});
 }
 
 void ChatService::setRoomPassword(const ClientPtr& client, const RoomRecord& room,
@@ -214,14 +218,10 @@ void ChatService::setRoomPassword(const ClientPtr& client, const RoomRecord& roo
     return refuse(*client, "internal", "Не удалось сохранить пароль комнаты");
   }
   // Every member hears of it: clients drop or mark the room's remembered password.
-  std::vector<ClientPtr> audience = onlineMembersOf(room.id);
-  if (std::find(audience.begin(), audience.end(), client) == audience.end()) {
-    audience.push_back(client);
-  }
-  sendAll(audience, Message{.Type = "system",
-                            .Room = room.name,
-                            .Text = hash.empty() ? notices::roomPasswordCleared(room.name)
-                                                 : notices::roomPasswordSet(room.name)});
+  bus_->publish(ClusterEvent{
+      .kind = hash.empty() ? ClusterEvent::Kind::passwordCleared : ClusterEvent::Kind::passwordSet,
+      .room = room.id,
+      .user = client->userId});
 }
 
 void ChatService::handleDeleteRoom(const ClientPtr& client, Message& msg) {
@@ -230,15 +230,25 @@ void ChatService::handleDeleteRoom(const ClientPtr& client, Message& msg) {
   if (room->ownerId != client->userId) {
     return refuse(*client, "not_owner", "Удалить комнату может только её владелец");
   }
-  const std::vector<ClientPtr> audience = onlineMembersOf(room->id);
-  for (const ClientPtr& present : presentIn(room->id)) present->roomId = 0;
-  present_.erase(room->id);
+  // Once the room is gone so are its members: who is to hear of it is found before, one event
+  // for each, in the order a single instance would tell them.
+  std::vector<UserId> audience;
+  for (const PresentUser& present : presence_->presentIn(room->id)) audience.push_back(present.id);
+  for (UserId member :
+       presence_->onlineAmong(store_->usersWith(ChatStore::Relation::member, room->id))) {
+    if (std::find(audience.begin(), audience.end(), member) == audience.end()) {
+      audience.push_back(member);
+    }
+  }
   if (!store_->deleteRoom(room->id))
     return refuse(*client, "internal", "Не удалось удалить комнату");
   serverLogf("[rooms] {} deleted {}", text::quote(client->login), text::quote(room->name));
-  sendAll(audience, Message{.Type = "room_deleted",
-                            .Room = room->name,
-                            .Text = fmt::format("Комната \"{}\" удалена", room->name)});
+  std::vector<ClusterEvent> events;
+  for (UserId user : audience) {
+    events.push_back(ClusterEvent{
+        .kind = ClusterEvent::Kind::deleted, .room = room->id, .user = user, .name = room->name});
+  }
+  bus_->publish(std::move(events));
 }
 
 }  // namespace plumo::server

@@ -48,12 +48,15 @@ std::string ChatService::ownerName(const RoomRecord& room) {
 std::vector<RoomInfo> ChatService::roomInfos(std::vector<RoomListing> rooms, UserId viewer) {
   std::vector<RoomInfo> infos;
   std::size_t bytes = 0;
+  const auto counts =
+      rooms.empty() ? std::unordered_map<RoomId, std::int64_t>{} : presence_->presentCounts();
   for (RoomListing& room : rooms) {
+    const auto count = counts.find(room.id);
     RoomInfo info{
         .Name = std::move(room.name),
         .Owner = std::move(room.ownerName),
         .IsOwner = room.ownerId == viewer,
-        .MembersCount = static_cast<std::int64_t>(presentIn(room.id).size()),
+        .MembersCount = count == counts.end() ? 0 : count->second,
         .Closed = room.closed,
         .HasPassword = room.hasPassword,
         .IsModerator = room.viewerModerates,
@@ -68,12 +71,13 @@ std::vector<RoomInfo> ChatService::roomInfos(std::vector<RoomListing> rooms, Use
 
 Message ChatService::membersMessage(const RoomRecord& room) {
   Message msg{.Type = "members", .Room = room.name, .Owner = ownerName(room)};
-  for (const ClientPtr& client : presentIn(room.id)) {
+  const std::vector<UserId> moderators = store_->usersWith(ChatStore::Relation::moderator, room.id);
+  for (const PresentUser& user : presence_->presentIn(room.id)) {
     msg.MemberList.push_back(Member{
-        .Login = client->login,
-        .Display = client->display.empty() ? client->login : client->display,
-        .IsOwner = client->userId == room.ownerId,
-        .IsModerator = store_->has(ChatStore::Relation::moderator, room.id, client->userId),
+        .Login = user.login,
+        .Display = user.display.empty() ? user.login : user.display,
+        .IsOwner = user.id == room.ownerId,
+        .IsModerator = std::find(moderators.begin(), moderators.end(), user.id) != moderators.end(),
     });
   }
   return msg;
@@ -98,8 +102,8 @@ Message historyMessage(std::string type, const RoomRecord& room, HistoryPage pag
   return history;
 }
 
-void ChatService::announceMembers(const RoomRecord& room) {
-  sendAll(presentIn(room.id), membersMessage(room));
+void ChatService::announceMembers(RoomId room) {
+  bus_->publish(ClusterEvent{.kind = ClusterEvent::Kind::members, .room = room});
 }
 
 }  // namespace plumo::server

@@ -47,6 +47,7 @@ class SqliteChatStore final : public ChatStore {
                                                std::string_view text,
                                                std::string_view time) override;
   HistoryPage roomHistory(RoomId room, std::int64_t beforeId, int limit) override;
+  std::optional<StoredMessage> messageById(std::int64_t id) override;
 
  private:
   explicit SqliteChatStore(Database db) : db_(std::move(db)) {}

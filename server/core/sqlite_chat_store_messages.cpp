@@ -42,4 +42,12 @@ HistoryPage SqliteChatStore::roomHistory(RoomId room, std::int64_t beforeId, int
   return historyPageFromNewest(std::move(newestFirst), limit);
 }
 
+std::optional<StoredMessage> SqliteChatStore::messageById(std::int64_t id) {
+  Statement query(db_, "SELECT id, from_login, display, text, time FROM messages WHERE id = ?");
+  query.bind(id);
+  if (!query.row()) return std::nullopt;
+  return StoredMessage{query.integer(0), query.text(1), query.text(2), query.text(3),
+                       query.text(4)};
+}
+
 }  // namespace plumo::server

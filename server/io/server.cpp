@@ -3,15 +3,19 @@
 #include <fmt/format.h>
 #include <openssl/ssl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
+#include <asio/posix/stream_descriptor.hpp>
 #include <asio/post.hpp>
 #include <asio/signal_set.hpp>
 #include <asio/ssl/context.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/thread_pool.hpp>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <unordered_map>
@@ -105,6 +109,9 @@ struct Server::Impl final : Runtime {
   void admit(asio::ip::tcp::socket socket);
   std::shared_ptr<void> takeSlot(const asio::ip::address& address);
   void schedulePing();
+  void scheduleSweep();
+  void watchBus();
+  void reopenBusLater();
   void shutdownNow();
 
   void offload(std::function<void()> work, std::function<void()> done) override;
@@ -121,6 +128,10 @@ struct Server::Impl final : Runtime {
   asio::ip::tcp::acceptor acceptor{io};
   asio::steady_timer pingTimer{io};
   asio::steady_timer acceptPause{io};
+  asio::steady_timer sweepTimer{io};
+  asio::steady_timer busPause{io};
+  // A duplicate of the bus's socket: libpq keeps its own, which Asio must not close.
+  std::optional<asio::posix::stream_descriptor> busSocket;
   std::optional<asio::signal_set> signals;
   std::optional<ChatService> service;
   std::vector<std::weak_ptr<TlsSession>> sessions;
@@ -232,12 +243,62 @@ void Server::Impl::schedulePing() {
   });
 }
 
+void Server::Impl::scheduleSweep() {
+  sweepTimer.expires_after(config.sweepInterval);
+  sweepTimer.async_wait([this](const asio::error_code& error) {
+    if (error || stopping) return;
+    service->sweepPresence();
+    scheduleSweep();
+  });
+}
+
+// Events from the other instances arrive on a database connection whose socket is watched with
+// the clients' ones; a lost connection is opened again every second until it is back.
+void Server::Impl::watchBus() {
+  EventBus& bus = service->bus();
+  if (!busSocket) {
+    const int fd = bus.watchedSocket();
+    if (fd < 0) return;
+    const int copy = ::dup(fd);
+    if (copy < 0) {
+      serverLogf("[cluster] cannot watch for events: {}", std::strerror(errno));
+      return reopenBusLater();
+    }
+    busSocket.emplace(io, copy);
+    // Events may have arrived with the answers to the statements that opened the connection.
+    if (!bus.receive()) {
+      busSocket.reset();
+      return reopenBusLater();
+    }
+  }
+  busSocket->async_wait(asio::posix::stream_descriptor::wait_read,
+                        [this](const asio::error_code& error) {
+                          if (error || stopping) return;
+                          if (service->bus().receive()) return watchBus();
+                          busSocket.reset();
+                          reopenBusLater();
+                        });
+}
+
+void Server::Impl::reopenBusLater() {
+  busPause.expires_after(std::chrono::seconds(1));
+  busPause.async_wait([this](const asio::error_code& error) {
+    if (error || stopping) return;
+    if (!service->bus().reopen()) return reopenBusLater();
+    service->rejoinCluster();
+    watchBus();
+  });
+}
+
 void Server::Impl::shutdownNow() {
   if (stopping) return;
   stopping = true;
   asio::error_code ignored;
   acceptor.close(ignored);
   pingTimer.cancel();
+  sweepTimer.cancel();
+  busPause.cancel();
+  if (busSocket) busSocket->cancel(ignored);
   acceptPause.cancel();
   if (signals) signals->cancel();
   for (const auto& weak : timers) {
@@ -271,20 +332,23 @@ std::unique_ptr<Server> Server::start(const ServerConfig& config, std::string& e
   const StorageChoice storage{.dataDir = config.dataDir, .postgres = config.postgres};
   auto store = openChatStore(storage, error);
   std::shared_ptr<ChatStore> reader = store ? openChatStore(storage, error) : nullptr;
-  if (!store || !reader) {
+  auto cluster = reader ? joinCluster(storage, error) : std::nullopt;
+  if (!store || !reader || !cluster) {
     error = "cannot open the database: " + error;
     return nullptr;
   }
   auto impl = std::make_unique<Impl>(config);
   impl->connectionCap = std::min(config.maxConnections, connectionsTheDescriptorsAllow());
   if (!impl->loadCertificate(error) || !impl->listen(error)) return nullptr;
-  impl->service.emplace(std::move(store), std::move(reader), *impl,
+  impl->service.emplace(std::move(store), std::move(reader), std::move(*cluster), *impl,
                         ServiceOptions{.outboxPath = (data / "outbox.log").string(),
                                        .takeoverWait = config.takeoverWait,
                                        .rates = config.rates,
                                        .maxRoomsPerOwner = config.maxRoomsPerOwner});
   impl->accept();
   impl->schedulePing();
+  impl->watchBus();
+  if (!config.postgres.empty()) impl->scheduleSweep();
   auto server = std::unique_ptr<Server>(new Server(std::move(impl)));
   serverLogf("[server] listening on {} (port {}), {}, at most {} connections", config.addr,
              server->port(), describeStorage(storage), server->impl_->connectionCap);

@@ -19,6 +19,8 @@ struct ServerConfig {
   std::string keyFile{};
   std::chrono::milliseconds pingInterval{30000};
   std::chrono::milliseconds takeoverWait{2000};
+  // How often the sessions of other instances that died are looked for (with PostgreSQL).
+  std::chrono::milliseconds sweepInterval{3000};
   SessionLimits session{};
   // Open connections at most, in all and from one address; the total is also kept under the
   // process's descriptor limit.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 
 #include "core/chat_store.hpp"
@@ -25,7 +26,9 @@ struct RateCase {
 };
 
 // A burst beyond a user's limit is refused request by request, with nothing else lost: the
-// accepted ones are answered in order and another user is served at once.
+// accepted ones are answered and another user is served at once. A room message's echo comes
+// back through the database's notifications when several instances share it, so it may come
+// after the refusals of the requests that followed it.
 TEST(RateTest, RequestsBeyondAUsersRateAreRefused) {
   const RateCase cases[] = {
       {"room messages", &RateLimits::messages,
@@ -44,11 +47,17 @@ TEST(RateTest, RequestsBeyondAUsersRateAreRefused) {
     anna.send(Message{.Type = "create_room", .Room = "Общая"});
     anna.skipTo("members");
     for (int i = 0; i < 5; ++i) anna.send(c.request);
+    std::multiset<std::pair<std::string, std::string>> answers;
     for (int i = 0; i < 5; ++i) {
       const Message answer = anna.next();
-      EXPECT_EQ(answer.Type, i < 3 ? c.answer : "error") << i;
-      EXPECT_EQ(answer.Code, i < 3 ? "" : "rate_limited");
+      answers.emplace(answer.Type, answer.Code);
     }
+    EXPECT_EQ(answers,
+              (std::multiset<std::pair<std::string, std::string>>{{c.answer, ""},
+                                                                  {c.answer, ""},
+                                                                  {c.answer, ""},
+                                                                  {"error", "rate_limited"},
+                                                                  {"error", "rate_limited"}}));
     ScriptedClient boris(server.address());
     boris.signUp("boris");
     boris.enter("Общая");

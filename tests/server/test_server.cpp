@@ -28,7 +28,7 @@ TestServer::TestServer(ServerConfig overrides, RateLimits rates)
   if (dataDir_.path().empty()) throw std::runtime_error("no temporary folder");
   config_.addr = "127.0.0.1:0";
   config_.dataDir = dataDir_.path().string();
-  config_.postgres = database_.conninfo();
+  if (config_.postgres.empty()) config_.postgres = database_.conninfo();
   config_.certFile = PLUMO_DEV_CERT;
   config_.keyFile = PLUMO_DEV_KEY;
   launch();

@@ -17,8 +17,8 @@ namespace plumo::server::testing {
 RateLimits unhurried();
 
 // A server on a free loopback port with a temporary data folder (and a database of its own when
-// the tests run on PostgreSQL), serving on a thread of its own. Folder and database outlive
-// restart() and are removed with the object.
+// the tests run on PostgreSQL, unless the overrides name one), serving on a thread of its own.
+// Folder and database outlive restart() and are removed with the object.
 class TestServer {
  public:
   explicit TestServer(ServerConfig overrides = {}, RateLimits rates = unhurried());
@@ -26,6 +26,8 @@ class TestServer {
   TestServer(const TestServer&) = delete;
 
   std::string address() const;
+  // The PostgreSQL database the server keeps its data in; empty with SQLite.
+  const std::string& postgres() const { return config_.postgres; }
   const std::filesystem::path& dataDir() const { return dataDir_.path(); }
   // A second connection to the server's store, for putting in what no client could.
   std::unique_ptr<ChatStore> openStore() const;
