@@ -54,12 +54,10 @@ void ChatService::handleRoomMsg(const ClientPtr& client, Message& msg) {
   if (auto problem = textProblem(text)) return refuse(*client, problem->first, problem->second);
   const std::string time = nowRfc3339();
   const auto author = store_->userById(client->userId);
-  const auto id = author ? store_->addRoomMessage(room->id, *author, text, time) : std::nullopt;
+  const ClusterEvent added{
+      .kind = ClusterEvent::Kind::roomMessage, .room = room->id, .user = client->userId};
+  const auto id = author ? bus_->addRoomMessage(*store_, added, *author, text, time) : std::nullopt;
   if (!id) return refuse(*client, "internal", "Не удалось сохранить сообщение");
-  bus_->publish(ClusterEvent{.kind = ClusterEvent::Kind::roomMessage,
-                             .room = room->id,
-                             .message = *id,
-                             .user = author->id});
 }
 
 void ChatService::handleDirectMsg(const ClientPtr& client, Message& msg) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,6 +24,17 @@ class EventBus {
   // Sends the events to every instance (they are stamped with this instance as their origin).
   virtual void publish(std::vector<ClusterEvent> events) = 0;
   void publish(ClusterEvent event) { publish(std::vector{std::move(event)}); }
+  // Stores a room message and publishes `event` with its id: the room's messages reach every
+  // instance in the order of their ids. Nothing when it was not stored.
+  virtual std::optional<std::int64_t> addRoomMessage(ChatStore& store, ClusterEvent event,
+                                                     const UserRecord& author,
+                                                     std::string_view text, std::string_view time) {
+    const auto id = store.addRoomMessage(event.room, author, text, time);
+    if (!id) return std::nullopt;
+    event.message = *id;
+    publish(std::move(event));
+    return id;
+  }
 
   // A descriptor that becomes readable when events are waiting for receive(); -1 when events
   // are handed over inside publish() and nothing needs watching.

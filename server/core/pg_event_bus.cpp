@@ -81,6 +81,25 @@ void PgEventBus::publish(std::vector<ClusterEvent> events) {
   }
 }
 
+// Ids are drawn in the order inserts run, notifications go out in the order transactions
+// commit: under a lock on the room's row, both orders are the same. The event is completed with
+// the new id inside the statement.
+std::optional<std::int64_t> PgEventBus::addRoomMessage(ChatStore&, ClusterEvent event,
+                                                       const UserRecord& author,
+                                                       std::string_view text,
+                                                       std::string_view time) {
+  event.from = instance_;
+  event.message = 0;
+  const PgRows rows = publisher_->run(
+      "WITH room AS (SELECT id FROM rooms WHERE id = $1 FOR NO KEY UPDATE), "
+      "added AS (INSERT INTO messages(room_id, from_login, display, text, time) "
+      "SELECT id, $2, $3, $4, $5 FROM room RETURNING id) "
+      "SELECT id, pg_notify($6, ($7::jsonb || jsonb_build_object('m', id))::text) FROM added",
+      {event.room, author.login, author.display, text, time, kChannel, encodeClusterEvent(event)});
+  if (rows.count() != 1) return std::nullopt;
+  return rows.integer(0, 0);
+}
+
 int PgEventBus::watchedSocket() const {
   return listener_ ? listener_->socket() : -1;
 }

@@ -24,6 +24,9 @@ class PgEventBus final : public EventBus {
 
   InstanceId instance() const override { return instance_; }
   void publish(std::vector<ClusterEvent> events) override;
+  std::optional<std::int64_t> addRoomMessage(ChatStore& store, ClusterEvent event,
+                                             const UserRecord& author, std::string_view text,
+                                             std::string_view time) override;
   int watchedSocket() const override;
   bool receive() override;
   bool reopen() override;

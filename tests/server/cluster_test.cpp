@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <thread>
 
 #include "cluster_instance.hpp"
 #include "core/pg_connection.hpp"
@@ -150,6 +151,32 @@ TEST_F(ClusterTest, RoomEventsReachTheMembersOnEitherInstanceInOneOrder) {
   two->send(boris, Message{.Type = "room_msg", .Room = "Общая", .Text = "после"});
   next(anna, "room_msg");
   EXPECT_TRUE(all(anna, "typing").empty());
+}
+
+// Posted at the same moment on both instances, a room's messages still reach everybody in the
+// order of their ids, as a later history lists them.
+TEST_F(ClusterTest, MessagesPostedAtOnceOnBothInstancesArriveInTheOrderOfTheirIds) {
+  Session anna = signUp(*one, "anna");
+  Session boris = signUp(*two, "boris");
+  meetInRoom(anna, boris);
+  constexpr int kEach = 25;  // within a user's burst
+  auto post = [](ClusterInstance& instance, const Session& author) {
+    for (int i = 0; i < kEach; ++i) {
+      instance.send(author, Message{.Type = "room_msg", .Room = "Общая", .Text = "x"});
+    }
+  };
+  std::thread first([&] { post(*one, anna); });
+  std::thread second([&] { post(*two, boris); });
+  first.join();
+  second.join();
+  std::vector<std::int64_t> idsForAnna, idsForBoris;
+  for (int i = 0; i < 2 * kEach; ++i) {
+    idsForAnna.push_back(next(anna, "room_msg").MsgID);
+    idsForBoris.push_back(next(boris, "room_msg").MsgID);
+  }
+  EXPECT_EQ(idsForAnna, idsForBoris);
+  EXPECT_TRUE(std::is_sorted(idsForAnna.begin(), idsForAnna.end()));
+  EXPECT_EQ(std::adjacent_find(idsForAnna.begin(), idsForAnna.end()), idsForAnna.end());
 }
 
 TEST_F(ClusterTest, RoomChangesOnOneInstanceReachTheOther) {
