@@ -9,12 +9,14 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 
 #include "fault_client.hpp"
 #include "haproxy_process.hpp"
 #include "registered_client.hpp"
+#include "screen_controls.hpp"
 #include "server_process.hpp"
 #include "support/scratch_database.hpp"
 
@@ -70,8 +72,9 @@ std::string burstMessage(int n) {
 }
 
 // The instance serving a client is killed while it sends: every message the server had
-// acknowledged (echoed back to the sender) is in the room's history afterwards, and the client
-// comes back through HAProxy to the other instance by itself and finds them there.
+// acknowledged (echoed back to the sender, or passed on to a member on the other instance)
+// reaches that member and is in the room's history afterwards, and the client comes back
+// through HAProxy to the other instance by itself and finds them there.
 TEST_F(LoadBalanced, AClientWhoseInstanceDiesComesBackThroughHaproxyAndLosesNothing) {
   auto alice = registered(balancer_->address(), "alice", "Алиса");
   ASSERT_TRUE(alice);
@@ -79,6 +82,11 @@ TEST_F(LoadBalanced, AClientWhoseInstanceDiesComesBackThroughHaproxyAndLosesNoth
   const std::size_t serving = logged(0, "auth", "alice") ? 0 : 1;
   ASSERT_TRUE(logged(serving, "auth", "alice")) << instances_[0]->log() << instances_[1]->log();
   const std::size_t survivor = 1 - serving;
+  auto bob = registered(instances_[survivor]->address(), "bob", "Боб");
+  ASSERT_TRUE(bob);
+  ASSERT_NO_FATAL_FAILURE(joinRoom(*bob, "relay"));
+  ASSERT_TRUE(bob->waitForText("вы вошли в комнату \"relay\"", kServerTimeout))
+      << bob->screenText();
 
   // The whole burst is typed at once; the instance dies once the server has answered part of
   // it, with the rest sent and unanswered or still waiting in the client.
@@ -88,10 +96,21 @@ TEST_F(LoadBalanced, AClientWhoseInstanceDiesComesBackThroughHaproxyAndLosesNoth
       << alice->screenText();
   instances_[serving]->crash();
   ASSERT_TRUE(alice->waitForText(kLossLine, kServerTimeout)) << alice->screenText();
+  bob->idle(500ms);
   std::set<std::string> acknowledged;
   for (int n = 1; n <= kBurst; ++n) {
-    if (shownSince(*alice, 0, "вы: " + burstMessage(n))) acknowledged.insert(burstMessage(n));
+    const std::string text = burstMessage(n);
+    if (shownSince(*alice, 0, "вы: " + text) || shownSince(*bob, 0, "Алиса: " + text))
+      acknowledged.insert(text);
   }
+  EXPECT_TRUE(bob->waitFor(
+      [&] {
+        return std::all_of(acknowledged.begin(), acknowledged.end(), [&](const std::string& text) {
+          return shownSince(*bob, 0, "Алиса: " + text);
+        });
+      },
+      kServerTimeout))
+      << bob->screenText();
 
   // Back in the room through HAProxy: the history replaces the list, loss line and all.
   ASSERT_TRUE(alice->waitFor(
@@ -114,6 +133,103 @@ TEST_F(LoadBalanced, AClientWhoseInstanceDiesComesBackThroughHaproxyAndLosesNoth
   for (int i = 0; i < 10 * kBurst; ++i) alice->press("backspace");
   sendLine(*alice, "after the fall");
   EXPECT_TRUE(alice->waitForText("вы: after the fall", kServerTimeout)) << alice->screenText();
+  EXPECT_TRUE(bob->waitForText("Алиса: after the fall", kServerTimeout)) << bob->screenText();
+}
+
+// Whether the member panel (the box right of the message list) lists `name`.
+bool memberListed(const Session& s, std::string_view name) {
+  for (const std::string& row : s.screenRows()) {
+    const std::size_t panel = row.find("││");
+    if (panel != std::string::npos && row.find(name, panel) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The typing mark: a spinner beside the typer's name in the member panel.
+bool typingShown(const Session& s, std::string_view name) {
+  static const std::regex spinner(" +\\.");
+  for (const std::string& row : s.screenRows()) {
+    const std::size_t panel = row.find("││");
+    if (panel == std::string::npos) continue;
+    const std::size_t at = row.find(name, panel);
+    if (at != std::string::npos && std::regex_search(row.substr(at + name.size()), spinner))
+      return true;
+  }
+  return false;
+}
+
+// Members of one room on different instances: messages both ways, direct messages, the
+// typing mark, each in the other's member list; the owner's rename and kick on one instance
+// reach the member on the other.
+TEST_F(LoadBalanced, MembersOnDifferentInstancesChatAndHearTheOwner) {
+  auto alice = registered(instances_[0]->address(), "alice", "Алиса");
+  ASSERT_TRUE(alice);
+  ASSERT_NO_FATAL_FAILURE(createRoom(*alice, "club", ""));
+  auto bob = registered(instances_[1]->address(), "bob", "Боб");
+  ASSERT_TRUE(bob);
+  ASSERT_NO_FATAL_FAILURE(joinRoom(*bob, "club"));
+  ASSERT_TRUE(bob->waitForText("вы вошли в комнату \"club\"", kServerTimeout)) << bob->screenText();
+  bob->press("tab");  // footer -> input
+
+  EXPECT_TRUE(alice->waitFor([&] { return memberListed(*alice, "Боб"); }, kServerTimeout))
+      << alice->screenText();
+  EXPECT_TRUE(bob->waitFor([&] { return memberListed(*bob, "Алиса"); }, kServerTimeout))
+      << bob->screenText();
+
+  sendLine(*alice, "hello from one");
+  EXPECT_TRUE(bob->waitForText("Алиса: hello from one", kServerTimeout)) << bob->screenText();
+  sendLine(*bob, "hello from two");
+  EXPECT_TRUE(alice->waitForText("Боб: hello from two", kServerTimeout)) << alice->screenText();
+  sendLine(*bob, "/msg @alice only for you");
+  EXPECT_TRUE(alice->waitForText("Боб (личное): only for you", kServerTimeout))
+      << alice->screenText();
+  bob->type("x");
+  EXPECT_TRUE(alice->waitFor([&] { return typingShown(*alice, "Боб"); }, kServerTimeout))
+      << alice->screenText();
+  bob->press("backspace");
+
+  // The owner renames the room through "Мои комнаты".
+  alice->press("shift+tab");  // input -> footer
+  ASSERT_TRUE(pressButton(*alice, "Мои комнаты"));
+  ASSERT_TRUE(alice->waitForText("— переименовать", kServerTimeout)) << alice->screenText();
+  alice->press("e");
+  ASSERT_TRUE(alice->waitForText("Переименовать комнату")) << alice->screenText();
+  for (int i = 0; i < 4; ++i) alice->press("backspace");
+  alice->type("den");
+  alice->press("enter");
+  const std::string renamed = "Комната \"club\" переименована в \"den\"";
+  EXPECT_TRUE(alice->waitForText(renamed, kServerTimeout)) << alice->screenText();
+  EXPECT_TRUE(bob->waitForText(renamed, kServerTimeout)) << bob->screenText();
+
+  // And kicks the member from the room's administration.
+  alice->press("ctrl+a");
+  ASSERT_TRUE(alice->waitForText("Админка комнаты den", kServerTimeout)) << alice->screenText();
+  ASSERT_TRUE(alice->waitForText("Боб", kServerTimeout)) << alice->screenText();
+  ASSERT_TRUE(selectRow(*alice, "Боб"));
+  alice->press("k");
+  EXPECT_TRUE(bob->waitForText("[X] Вас кикнули из комнаты: den", kServerTimeout))
+      << bob->screenText();
+}
+
+// A user connected to one instance cannot log in at the other: the second client is told
+// the user is online elsewhere, and the first stays connected.
+TEST_F(LoadBalanced, ASecondLoginAtTheOtherInstanceIsRefused) {
+  auto first = registered(instances_[0]->address(), "alice", "Алиса");
+  ASSERT_TRUE(first);
+  ASSERT_NO_FATAL_FAILURE(createRoom(*first, "club", ""));
+
+  // A second profile registering the taken login logs in with its password instead.
+  auto second = startClient(root_.path() / "alice-again", instances_[1]->address(),
+                            {.rows = 50, .cols = 100});
+  ASSERT_TRUE(second);
+  ASSERT_NO_FATAL_FAILURE(submitRegistration(*second, "alice", "Алиса", instances_[1]->address()));
+  EXPECT_TRUE(second->waitForText("Ошибка: Этот пользователь уже в сети с другого устройства",
+                                  kServerTimeout))
+      << second->screenText();
+  EXPECT_FALSE(second->find(greeting("Алиса"))) << second->screenText();
+
+  sendLine(*first, "still here");
+  EXPECT_TRUE(first->waitForText("вы: still here", kServerTimeout)) << first->screenText();
 }
 
 }  // namespace
