@@ -317,8 +317,10 @@ bool measure(int count, const Options& options) {
   std::vector<std::string> flags;
   // The server's per-user message rate is raised only when the chosen pace needs it.
   if (options.rate > 10) flags = {"-msg-rate", std::to_string(static_cast<int>(options.rate * 2))};
-  // Behind HAProxy every connection comes from HAProxy's address.
-  if (options.balanced) flags.insert(flags.end(), {"-max-conns-per-addr", std::to_string(count)});
+  // Behind HAProxy every connection comes from HAProxy's address, its health checks too.
+  if (options.balanced) {
+    flags.insert(flags.end(), {"-max-conns-per-addr", std::to_string(count + 16)});
+  }
   // A fresh database each time: the clients register under the same logins in every run.
   const test_support::ScratchDatabase database(options.postgres);
   if (!database.conninfo().empty()) {
