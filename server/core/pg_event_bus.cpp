@@ -37,6 +37,12 @@ bool PgEventBus::listen(std::string& error) {
     error = "cannot listen for the other instances' events";
     return false;
   }
+  // A process that is killed closes its connections at once; a machine that vanishes from the
+  // network does not, and the database finds the connection dead within about ten seconds
+  // instead of its default two hours. Unix-socket connections ignore these settings.
+  listener->script(
+      "SET tcp_keepalives_idle = 5; SET tcp_keepalives_interval = 2; "
+      "SET tcp_keepalives_count = 3");
   constexpr std::string_view kOwnBackend =
       "SELECT pid, backend_start FROM pg_stat_activity WHERE pid = pg_backend_pid()";
   const PgRows registered =
