@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
       .session = {.loginDeadline = std::chrono::seconds(flags.values.loginSeconds)},
       .maxConnections = flags.values.maxConns,
       .maxConnectionsPerAddress = flags.values.maxConnsPerAddr,
+      .balancers = flags.values.proxyFrom,
       .rates = {.messages = {.perSecond = double(flags.values.messageRate),
                              .burst = 3.0 * flags.values.messageRate}},
       .maxRoomsPerOwner = flags.values.maxRooms};

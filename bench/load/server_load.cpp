@@ -317,9 +317,11 @@ bool measure(int count, const Options& options) {
   std::vector<std::string> flags;
   // The server's per-user message rate is raised only when the chosen pace needs it.
   if (options.rate > 10) flags = {"-msg-rate", std::to_string(static_cast<int>(options.rate * 2))};
-  // Behind HAProxy every connection comes from HAProxy's address, its health checks too.
+  // HAProxy names each client in a PROXY header, and the clients all connect from one address,
+  // as do HAProxy's health checks.
   if (options.balanced) {
-    flags.insert(flags.end(), {"-max-conns-per-addr", std::to_string(count + 16)});
+    flags.insert(flags.end(),
+                 {"-max-conns-per-addr", std::to_string(count + 16), "-proxy-from", "127.0.0.1"});
   }
   // A fresh database each time: the clients register under the same logins in every run.
   const test_support::ScratchDatabase database(options.postgres);

@@ -1,7 +1,9 @@
 #include "core/flags.hpp"
 
+#include <arpa/inet.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 
@@ -41,6 +43,9 @@ std::string usage(const ServerFlags& defaults) {
     text += fmt::format("  -{} int\n    \t{} (default {})\n", flag.name, flag.help,
                         defaults.*flag.field);
   }
+  text +=
+      "  -proxy-from string\n    \tcomma-separated IP addresses of load balancers that open "
+      "every\n    \tconnection with a PROXY protocol version 2 header\n";
   return text;
 }
 
@@ -69,6 +74,28 @@ std::optional<std::string> assignStorage(ServerFlags& flags, std::string_view va
       "invalid value for flag -db: expected sqlite:FOLDER or a PostgreSQL connection string");
 }
 
+bool isIpAddress(const std::string& text) {
+  unsigned char bytes[16];
+  return ::inet_pton(AF_INET, text.c_str(), bytes) == 1 ||
+         ::inet_pton(AF_INET6, text.c_str(), bytes) == 1;
+}
+
+std::optional<std::string> assignBalancers(ServerFlags& flags, const std::string& value) {
+  std::vector<std::string> addresses;
+  for (std::size_t start = 0; start <= value.size();) {
+    const auto comma = std::min(value.find(',', start), value.size());
+    const std::string address = value.substr(start, comma - start);
+    if (!isIpAddress(address)) {
+      return fmt::format("invalid value \"{}\" for flag -proxy-from: \"{}\" is not an IP address",
+                         value, address);
+    }
+    addresses.push_back(address);
+    start = comma + 1;
+  }
+  flags.proxyFrom = std::move(addresses);
+  return std::nullopt;
+}
+
 // Stores `value` in the flag `name`; the error text when it cannot.
 std::optional<std::string> assign(ServerFlags& flags, const std::string& name,
                                   const std::string& value) {
@@ -82,6 +109,8 @@ std::optional<std::string> assign(ServerFlags& flags, const std::string& name,
     flags.cert = value;
   } else if (name == "key") {
     flags.key = value;
+  } else if (name == "proxy-from") {
+    return assignBalancers(flags, value);
   } else {
     for (const IntFlag& flag : kIntFlags) {
       if (name != flag.name) continue;

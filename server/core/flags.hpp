@@ -17,6 +17,8 @@ struct ServerFlags {
   int loginSeconds = 30;                // -login-timeout: to log in after connecting
   int maxRooms = 100;                   // -max-rooms: rooms one user may own
   int messageRate = 10;                 // -msg-rate: messages per second of one user
+  // -proxy-from: load balancers whose connections open with a PROXY protocol header
+  std::vector<std::string> proxyFrom{};
 };
 
 enum class FlagsAction { run, exit0, exit2 };

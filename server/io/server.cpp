@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
@@ -25,6 +26,7 @@
 #include "core/log.hpp"
 #include "core/runtime.hpp"
 #include "core/storage.hpp"
+#include "io/proxy_header_reader.hpp"
 #include "io/tls_session.hpp"
 
 namespace plumo::server {
@@ -93,6 +95,14 @@ int connectionsTheDescriptorsAllow() {
   return static_cast<int>(usable) - kReservedDescriptors - kRefusalSlack;
 }
 
+// An IPv4 peer of a dual-stack listener is the same peer as over IPv4.
+asio::ip::address plainAddress(const asio::ip::address& address) {
+  if (address.is_v6() && address.to_v6().is_v4_mapped()) {
+    return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
+  }
+  return address;
+}
+
 protocol::Message tooManyConnections(std::string text) {
   return protocol::Message{
       .Type = "error", .Text = std::move(text), .Code = "too_many_connections"};
@@ -105,8 +115,10 @@ struct Server::Impl final : Runtime {
 
   bool loadCertificate(std::string& error);
   bool listen(std::string& error);
+  bool trustBalancers(std::string& error);
   void accept();
   void admit(asio::ip::tcp::socket socket);
+  void admitFrom(asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& client);
   std::shared_ptr<void> takeSlot(const asio::ip::address& address);
   void schedulePing();
   void scheduleSweep();
@@ -122,6 +134,7 @@ struct Server::Impl final : Runtime {
   // Declared before the loop: sessions destroyed with it still give their slots back.
   int openConnections = 0;
   std::unordered_map<asio::ip::address, int> connectionsFrom;
+  std::vector<asio::ip::address> balancers;
   asio::io_context io{1};
   asio::thread_pool pool{2};
   asio::ssl::context tls{asio::ssl::context::tls_server};
@@ -135,6 +148,7 @@ struct Server::Impl final : Runtime {
   std::optional<asio::signal_set> signals;
   std::optional<ChatService> service;
   std::vector<std::weak_ptr<TlsSession>> sessions;
+  std::vector<std::weak_ptr<ProxyHeaderReader>> headerReads;
   std::vector<std::weak_ptr<asio::steady_timer>> timers;
   bool stopping = false;
 };
@@ -183,6 +197,19 @@ bool Server::Impl::listen(std::string& error) {
   return true;
 }
 
+bool Server::Impl::trustBalancers(std::string& error) {
+  for (const std::string& text : config.balancers) {
+    asio::error_code ec;
+    const auto address = asio::ip::make_address(text, ec);
+    if (ec) {
+      error = "bad load balancer address " + text + ": want an IP address";
+      return false;
+    }
+    balancers.push_back(plainAddress(address));
+  }
+  return true;
+}
+
 void Server::Impl::accept() {
   acceptor.async_accept([this](const asio::error_code& error, asio::ip::tcp::socket socket) {
     if (stopping) return;
@@ -202,8 +229,23 @@ void Server::Impl::accept() {
 
 void Server::Impl::admit(asio::ip::tcp::socket socket) {
   asio::error_code error;
-  const asio::ip::address address = socket.remote_endpoint(error).address();
+  asio::ip::tcp::endpoint peer = socket.remote_endpoint(error);
   if (error) return;
+  peer.address(plainAddress(peer.address()));
+  if (std::find(balancers.begin(), balancers.end(), peer.address()) == balancers.end()) {
+    return admitFrom(std::move(socket), peer);
+  }
+  auto reader = std::make_shared<ProxyHeaderReader>(std::move(socket), peer);
+  std::erase_if(headerReads, [](const auto& weak) { return weak.expired(); });
+  headerReads.push_back(reader);
+  reader->start([this](asio::ip::tcp::socket proxied, const asio::ip::tcp::endpoint& client) {
+    if (!stopping) admitFrom(std::move(proxied), client);
+  });
+}
+
+void Server::Impl::admitFrom(asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& client) {
+  asio::error_code error;
+  const asio::ip::address address = plainAddress(client.address());
   const auto known = connectionsFrom.find(address);
   const int fromAddress = known == connectionsFrom.end() ? 0 : known->second;
   std::optional<protocol::Message> refusal;
@@ -218,8 +260,9 @@ void Server::Impl::admit(asio::ip::tcp::socket socket) {
   }
   // Chat messages are small and wanted at once: no waiting to fill a segment.
   socket.set_option(asio::ip::tcp::no_delay(true), error);
-  auto session = std::make_shared<TlsSession>(std::move(socket), tls, *service, config.session,
-                                              takeSlot(address), std::move(refusal));
+  auto session =
+      std::make_shared<TlsSession>(std::move(socket), client, tls, *service, config.session,
+                                   takeSlot(address), std::move(refusal));
   std::erase_if(sessions, [](const auto& weak) { return weak.expired(); });
   sessions.push_back(session);
   session->start();
@@ -304,6 +347,9 @@ void Server::Impl::shutdownNow() {
   for (const auto& weak : timers) {
     if (auto timer = weak.lock()) timer->cancel();
   }
+  for (const auto& weak : headerReads) {
+    if (auto reader = weak.lock()) reader->cancel();
+  }
   for (const auto& weak : sessions) {
     if (auto session = weak.lock()) session->disconnect();
   }
@@ -339,7 +385,8 @@ std::unique_ptr<Server> Server::start(const ServerConfig& config, std::string& e
   }
   auto impl = std::make_unique<Impl>(config);
   impl->connectionCap = std::min(config.maxConnections, connectionsTheDescriptorsAllow());
-  if (!impl->loadCertificate(error) || !impl->listen(error)) return nullptr;
+  if (!impl->trustBalancers(error) || !impl->loadCertificate(error) || !impl->listen(error))
+    return nullptr;
   impl->service.emplace(std::move(store), std::move(reader), std::move(*cluster), *impl,
                         ServiceOptions{.outboxPath = (data / "outbox.log").string(),
                                        .takeoverWait = config.takeoverWait,

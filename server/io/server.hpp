@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/rate_limit.hpp"
 #include "io/session_limits.hpp"
@@ -26,6 +27,9 @@ struct ServerConfig {
   // process's descriptor limit.
   int maxConnections = 10000;
   int maxConnectionsPerAddress = 64;
+  // Load balancers (IP addresses) whose every connection opens with a PROXY protocol header
+  // naming the client: the limits per address then apply to the client's address.
+  std::vector<std::string> balancers{};
   RateLimits rates{};
   int maxRoomsPerOwner = 100;
 };

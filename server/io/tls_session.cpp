@@ -16,24 +16,15 @@ constexpr auto kHandshakeLimit = std::chrono::seconds(10);
 // After the last write of a closing connection, how long the peer has to read it and close.
 constexpr auto kLingerLimit = std::chrono::seconds(2);
 
-std::string addressOf(const asio::ip::tcp::socket& socket) {
-  asio::error_code error;
-  const auto endpoint = socket.remote_endpoint(error);
-  return error ? std::string("?") : endpoint.address().to_string();
-}
-
-std::string describe(const asio::ip::tcp::socket& socket) {
-  asio::error_code error;
-  const auto endpoint = socket.remote_endpoint(error);
-  if (error) return "?";
+std::string describe(const asio::ip::tcp::endpoint& endpoint) {
   return endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
 }
 
 }  // namespace
 
-TlsSession::TlsSession(asio::ip::tcp::socket socket, asio::ssl::context& tls, ChatService& service,
-                       const SessionLimits& limits, std::shared_ptr<void> slot,
-                       std::optional<protocol::Message> refusal)
+TlsSession::TlsSession(asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& client,
+                       asio::ssl::context& tls, ChatService& service, const SessionLimits& limits,
+                       std::shared_ptr<void> slot, std::optional<protocol::Message> refusal)
     : stream_(std::move(socket), tls),
       timer_(stream_.get_executor()),
       loginTimer_(stream_.get_executor()),
@@ -41,8 +32,8 @@ TlsSession::TlsSession(asio::ip::tcp::socket socket, asio::ssl::context& tls, Ch
       limits_(limits),
       slot_(std::move(slot)),
       refusal_(std::move(refusal)),
-      peer_(describe(stream_.next_layer())),
-      address_(addressOf(stream_.next_layer())),
+      peer_(describe(client)),
+      address_(client.address().to_string()),
       decoder_(limits.preLoginMessageBytes) {}
 
 void TlsSession::start() {

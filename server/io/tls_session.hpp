@@ -24,11 +24,12 @@ namespace plumo::server {
 // one client can neither starve the others nor fill the server's memory with answers.
 class TlsSession final : public Transport, public std::enable_shared_from_this<TlsSession> {
  public:
-  // `slot` is the connection's place under the server's connection caps, given back when the
-  // connection closes; with `refusal`, the client is told it and the connection ends.
-  TlsSession(asio::ip::tcp::socket socket, asio::ssl::context& tls, ChatService& service,
-             const SessionLimits& limits, std::shared_ptr<void> slot,
-             std::optional<protocol::Message> refusal = std::nullopt);
+  // `client` is the peer (the one a load balancer named, behind one); `slot` is the
+  // connection's place under the server's connection caps, given back when the connection
+  // closes; with `refusal`, the client is told it and the connection ends.
+  TlsSession(asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& client,
+             asio::ssl::context& tls, ChatService& service, const SessionLimits& limits,
+             std::shared_ptr<void> slot, std::optional<protocol::Message> refusal = std::nullopt);
 
   // Completes the TLS handshake (within a time limit), then serves the client.
   void start();

@@ -40,7 +40,9 @@ class LoadBalanced : public ::testing::Test {
       std::filesystem::create_directories(folder);
       // The burst below sends faster than one user may by default.
       instances_[i] = std::make_unique<ServerProcess>(
-          folder, 0, std::vector<std::string>{"-db", database_->conninfo(), "-msg-rate", "100"});
+          folder, 0,
+          std::vector<std::string>{"-db", database_->conninfo(), "-msg-rate", "100", "-proxy-from",
+                                   "127.0.0.1"});
       ASSERT_NE(instances_[i]->port(), 0) << instances_[i]->log();
       addresses[i] = instances_[i]->address();
     }

@@ -4,7 +4,6 @@
 #include <string>
 #include <thread>
 
-#include "protocol/encoder.hpp"
 #include "scripted_client.hpp"
 #include "test_server.hpp"
 
@@ -12,14 +11,6 @@ namespace plumo::server::testing {
 namespace {
 
 using protocol::Message;
-
-std::string frame(const Message& msg) {
-  return protocol::encode(msg) + "\n";
-}
-
-bool contains(std::string_view haystack, std::string_view needle) {
-  return haystack.find(needle) != std::string_view::npos;
-}
 
 struct SizeCase {
   const char* name;

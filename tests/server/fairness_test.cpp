@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "protocol/encoder.hpp"
 #include "scripted_client.hpp"
 #include "test_server.hpp"
 
@@ -10,10 +9,6 @@ namespace plumo::server::testing {
 namespace {
 
 using protocol::Message;
-
-std::string frame(const Message& msg) {
-  return protocol::encode(msg) + "\n";
-}
 
 std::size_t occurrences(std::string_view haystack, std::string_view needle) {
   std::size_t count = 0;

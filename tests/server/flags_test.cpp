@@ -29,16 +29,29 @@ TEST(ServerFlagsTest, ValuesInEveryFormGoFlagsAccept) {
     EXPECT_EQ(shared.values.data, "data") << "the outbox stays in the data folder";
   }
 
+  EXPECT_EQ(parseServerFlags({"-proxy-from", "10.0.0.5,::1"}, kDefaults).values.proxyFrom,
+            (std::vector<std::string>{"10.0.0.5", "::1"}));
+
   const ParsedFlags none = parseServerFlags({}, kDefaults);
   EXPECT_EQ(none.values.addr, "127.0.0.1:9000");
   EXPECT_EQ(none.values.cert, "dev.pem");
   EXPECT_EQ(none.values.pingSeconds, 30);
+  EXPECT_TRUE(none.values.proxyFrom.empty());
 }
 
 TEST(ServerFlagsTest, BadCommandLinesExitWithTwoAndTheUsage) {
-  const std::vector<std::string> bad[] = {
-      {"-ping", "0"},   {"-ping", "x"}, {"-ping"},          {"-max-conns", "-1"}, {"-nope", "1"},
-      {"---addr", "a"}, {"-=x"},        {"-db", "sqlite:"}, {"-db", "mysql"}};
+  const std::vector<std::string> bad[] = {{"-ping", "0"},
+                                          {"-ping", "x"},
+                                          {"-ping"},
+                                          {"-max-conns", "-1"},
+                                          {"-nope", "1"},
+                                          {"---addr", "a"},
+                                          {"-=x"},
+                                          {"-db", "sqlite:"},
+                                          {"-db", "mysql"},
+                                          {"-proxy-from", "lb.example.org"},
+                                          {"-proxy-from", "10.0.0.5,"},
+                                          {"-proxy-from", ""}};
   for (const auto& args : bad) {
     const ParsedFlags parsed = parseServerFlags(args, kDefaults);
     EXPECT_EQ(parsed.action, FlagsAction::exit2) << args[0];

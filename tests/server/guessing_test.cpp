@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "protocol/encoder.hpp"
 #include "scripted_client.hpp"
 #include "test_server.hpp"
 
@@ -10,10 +9,6 @@ namespace plumo::server::testing {
 namespace {
 
 using protocol::Message;
-
-std::string frame(const Message& msg) {
-  return protocol::encode(msg) + "\n";
-}
 
 // After a few wrong passwords, the next guess at the account waits its turn while others are
 // served at once; the right password still logs in once its turn comes.

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "core/chat_store.hpp"
-#include "protocol/encoder.hpp"
 #include "scripted_client.hpp"
 #include "test_server.hpp"
 
@@ -13,10 +12,6 @@ namespace plumo::server::testing {
 namespace {
 
 using protocol::Message;
-
-std::string frame(const Message& msg) {
-  return protocol::encode(msg) + "\n";
-}
 
 struct RateCase {
   const char* name;

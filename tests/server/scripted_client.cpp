@@ -12,6 +12,7 @@
 #include <csignal>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "protocol/encoder.hpp"
 
@@ -49,6 +50,14 @@ std::string devCaPem() {
   std::stringstream pem;
   pem << file.rdbuf();
   return pem.str();
+}
+
+std::string frame(const protocol::Message& msg) {
+  return protocol::encode(msg) + "\n";
+}
+
+bool contains(std::string_view haystack, std::string_view needle) {
+  return haystack.find(needle) != std::string_view::npos;
 }
 
 std::uint16_t portOf(const std::string& address) {
@@ -139,7 +148,8 @@ struct RawTlsClient::Tls {
   SSL* ssl = nullptr;
 };
 
-RawTlsClient::RawTlsClient(std::uint16_t port, int receiveBuffer, const char* source)
+RawTlsClient::RawTlsClient(std::uint16_t port, int receiveBuffer, const char* source,
+                           std::string_view preamble)
     : tls_(std::make_unique<Tls>()) {
   // The server may close while a long write is still under way; that is an answer, not a crash.
   std::signal(SIGPIPE, SIG_IGN);
@@ -162,6 +172,14 @@ RawTlsClient::RawTlsClient(std::uint16_t port, int receiveBuffer, const char* so
   if (::connect(tls_->fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
     ADD_FAILURE() << "raw connect failed";
     return;
+  }
+  const std::size_t half = preamble.size() / 2;
+  for (const auto piece : {preamble.substr(0, half), preamble.substr(half)}) {
+    if (::send(tls_->fd, piece.data(), piece.size(), MSG_NOSIGNAL) !=
+        static_cast<ssize_t>(piece.size())) {
+      ADD_FAILURE() << "cannot write the preamble";
+    }
+    if (piece.size() == half) std::this_thread::sleep_for(std::chrono::milliseconds(30));
   }
   tls_->ctx = SSL_CTX_new(TLS_client_method());
   tls_->ssl = SSL_new(tls_->ctx);

@@ -65,9 +65,11 @@ class ScriptedClient {
 class RawTlsClient {
  public:
   // A non-zero `receiveBuffer` keeps the kernel's receive buffer that small, for a client that
-  // stops reading; `source` is the loopback address it connects from.
-  explicit RawTlsClient(std::uint16_t port, int receiveBuffer = 0,
-                        const char* source = "127.0.0.1");
+  // stops reading; `source` is the loopback address it connects from; `preamble` is written
+  // before the TLS handshake, as a load balancer writes its PROXY header, in two pieces a
+  // moment apart (the second half may come later).
+  explicit RawTlsClient(std::uint16_t port, int receiveBuffer = 0, const char* source = "127.0.0.1",
+                        std::string_view preamble = {});
   ~RawTlsClient();
   RawTlsClient(const RawTlsClient&) = delete;
 
@@ -83,6 +85,11 @@ class RawTlsClient {
   struct Tls;
   std::unique_ptr<Tls> tls_;
 };
+
+// One message as a client writes it on the wire: encoded and ended by a line break.
+std::string frame(const protocol::Message& msg);
+
+bool contains(std::string_view haystack, std::string_view needle);
 
 // "127.0.0.1:PORT" -> PORT.
 std::uint16_t portOf(const std::string& address);
