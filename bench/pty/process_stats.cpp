@@ -49,26 +49,6 @@ double kibField(const std::string& status, std::string_view name) {
 
 }  // namespace
 
-std::optional<pid_t> childNamed(std::string_view comm) {
-  std::optional<pid_t> found;
-  unsigned long long newest = 0;
-  const std::string self = std::to_string(::getpid());
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::optional<Stat> stat = readStat(entry.path());
-    if (!stat || stat->comm != comm || stat->rest.size() <= kStartTimeField) continue;
-    if (stat->rest[kParentField] != self) continue;
-    const unsigned long long started = std::stoull(stat->rest[kStartTimeField]);
-    if (!found || started >= newest) {
-      found = static_cast<pid_t>(std::stol(name));
-      newest = started;
-    }
-  }
-  return found;
-}
-
 std::vector<pid_t> childrenNamed(std::string_view comm) {
   std::vector<pid_t> found;
   const std::string self = std::to_string(::getpid());
@@ -79,6 +59,21 @@ std::vector<pid_t> childrenNamed(std::string_view comm) {
     std::optional<Stat> stat = readStat(entry.path());
     if (!stat || stat->comm != comm || stat->rest.size() <= kParentField) continue;
     if (stat->rest[kParentField] == self) found.push_back(static_cast<pid_t>(std::stol(name)));
+  }
+  return found;
+}
+
+std::optional<pid_t> childNamed(std::string_view comm) {
+  std::optional<pid_t> found;
+  unsigned long long newest = 0;
+  for (const pid_t pid : childrenNamed(comm)) {
+    const std::optional<Stat> stat = readStat("/proc/" + std::to_string(pid));
+    if (!stat || stat->rest.size() <= kStartTimeField) continue;
+    const unsigned long long started = std::stoull(stat->rest[kStartTimeField]);
+    if (!found || started >= newest) {
+      found = pid;
+      newest = started;
+    }
   }
   return found;
 }

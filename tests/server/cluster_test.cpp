@@ -50,6 +50,23 @@ class ClusterTest : public ::testing::Test {
     return done();
   }
 
+  // Ends the database connection the second instance listens on, and waits until the database
+  // no longer counts the instance as alive.
+  bool cutOffSecondInstance() {
+    std::string error;
+    auto admin = PgConnection::open(database_->conninfo(), error);
+    if (!admin) {
+      ADD_FAILURE() << error;
+      return false;
+    }
+    const PgRows ended = admin->run(
+        "SELECT pg_terminate_backend(backend_pid) FROM instances WHERE id = $1", {two->id()});
+    return ended.ok() && until([&] {
+             return admin->run("SELECT 1 FROM live_instances WHERE id = $1", {two->id()}).count() ==
+                    0;
+           });
+  }
+
   // The next message of `type` the session receives after those already looked at.
   Message next(Session& session, std::string_view type) {
     std::size_t& seen = seen_[session.transport.get()];
@@ -255,16 +272,7 @@ TEST_F(ClusterTest, TheSessionsOfAnInstanceThatDiedStopCounting) {
 
   // The second instance dies: the database loses the connection it listened on, as when the
   // process is killed.
-  std::string error;
-  auto admin = PgConnection::open(database_->conninfo(), error);
-  ASSERT_TRUE(admin) << error;
-  ASSERT_TRUE(admin
-                  ->run("SELECT pg_terminate_backend(backend_pid) FROM instances WHERE id = $1",
-                        {two->id()})
-                  .ok());
-  ASSERT_TRUE(until([&] {
-    return admin->run("SELECT 1 FROM live_instances WHERE id = $1", {two->id()}).count() == 0;
-  }));
+  ASSERT_TRUE(cutOffSecondInstance());
 
   // boris logs in again at once, and the room no longer lists his old session.
   Session back = logIn(*one, "boris");
@@ -281,13 +289,7 @@ TEST_F(ClusterTest, AnInstanceBackFromALostLinkIsCountedAgain) {
   Session anna = signUp(*one, "anna");
   Session boris = signUp(*two, "boris");
   meetInRoom(anna, boris);
-  std::string error;
-  auto admin = PgConnection::open(database_->conninfo(), error);
-  ASSERT_TRUE(admin) << error;
-  admin->run("SELECT pg_terminate_backend(backend_pid) FROM instances WHERE id = $1", {two->id()});
-  ASSERT_TRUE(until([&] {
-    return admin->run("SELECT 1 FROM live_instances WHERE id = $1", {two->id()}).count() == 0;
-  }));
+  ASSERT_TRUE(cutOffSecondInstance());
   one->service().sweepPresence();
   ASSERT_TRUE(until(
       [&] { return loginsOf(all(anna, "members").back()) == std::vector<std::string>{"anna"}; }));
