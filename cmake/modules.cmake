@@ -16,6 +16,7 @@ function(plumo_module name)
   plumo_keep_this_system(sources)
   if(sources)
     add_library(plumo_${name} STATIC ${sources})
+    plumo_batch_sources(plumo_${name})
     set(scope PUBLIC)
   else()
     add_library(plumo_${name} INTERFACE)  # headers only, so far
@@ -25,12 +26,14 @@ function(plumo_module name)
   target_link_libraries(plumo_${name} ${scope} ${M_DEPS})
 endfunction()
 
-# A test program compiles its test files in batches, each batch as one translation unit: the
-# Google Test, standard library and project headers are parsed, and their templates compiled,
-# once per batch instead of once per file. Helpers at file scope therefore need names unique
-# within their program; the files named after ALONE (relative to the calling folder) keep a
-# helper of a name that another file of the program also uses, and compile on their own.
-function(plumo_batch_test_sources target)
+# A library or program compiles its files in batches, each batch as one translation unit: the
+# standard library, Google Test, Asio and project headers are parsed, and their templates
+# compiled, once per batch instead of once per file. Helpers at file scope (an anonymous
+# namespace, static) therefore need names unique within their target: a constant or helper
+# that two files need belongs in a header they share. The files named after ALONE (relative to
+# the calling folder) keep a helper of a name that another file of the target also uses, and
+# compile on their own.
+function(plumo_batch_sources target)
   cmake_parse_arguments(B "" "" "ALONE" ${ARGN})
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   foreach(file ${B_ALONE})
@@ -40,7 +43,7 @@ function(plumo_batch_test_sources target)
 endfunction()
 
 # One test binary per module, from tests/unit/<module>/*.cpp; ALONE as for
-# plumo_batch_test_sources.
+# plumo_batch_sources.
 function(plumo_unit_test module)
   cmake_parse_arguments(T "" "" "DEPS;ALONE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${module}/*.cpp)
@@ -52,7 +55,7 @@ function(plumo_unit_test module)
   target_link_libraries(${module}_test PRIVATE plumo_${module} ${T_DEPS} plumo_test_support
                                                GTest::gtest_main GTest::gmock)
   target_include_directories(${module}_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-  plumo_batch_test_sources(${module}_test ALONE ${T_ALONE})
+  plumo_batch_sources(${module}_test ALONE ${T_ALONE})
   if(CMAKE_CROSSCOMPILING)
     # One run per program: each start under wine costs more than a whole test.
     add_test(NAME ${module}_test COMMAND ${module}_test --gtest_brief=1)

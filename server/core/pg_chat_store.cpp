@@ -13,8 +13,6 @@ namespace plumo::server {
 
 namespace {
 
-constexpr std::string_view kUniqueViolation = "23505";
-
 constexpr std::string_view kUserColumns =
     "SELECT id, login, display, COALESCE(email, ''), password_hash, COALESCE(pending_hash, '') "
     "FROM users WHERE ";

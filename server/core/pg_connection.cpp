@@ -13,8 +13,6 @@ constexpr unsigned kInt8 = 20;
 constexpr unsigned kText = 25;
 constexpr unsigned kBytea = 17;
 
-constexpr std::string_view kUniqueViolation = "23505";
-
 std::string field(const pg_result* result, int code) {
   const char* value = PQresultErrorField(result, code);
   return value != nullptr ? value : "";

@@ -34,6 +34,9 @@ class PgParam {
   bool null_ = false;
 };
 
+// The SQLSTATE of a row that a unique constraint refused.
+inline constexpr std::string_view kUniqueViolation = "23505";
+
 // The rows of one statement, read as text.
 class PgRows {
  public:

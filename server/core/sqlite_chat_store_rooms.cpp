@@ -5,7 +5,7 @@ namespace plumo::server {
 
 namespace {
 
-constexpr std::string_view kRoomColumns =
+constexpr std::string_view kSqliteRoomColumns =
     "SELECT id, name, owner_id, COALESCE(password_hash, ''), closed FROM rooms ";
 
 RoomRecord readRoom(const Statement& query) {
@@ -27,7 +27,7 @@ std::optional<RoomId> SqliteChatStore::addRoom(std::string_view name, UserId own
 std::optional<RoomRecord> SqliteChatStore::roomByName(std::string_view name) {
   // The exact spelling first, as for logins.
   for (const std::string& key : {exactNameKey(name), nameKey(name)}) {
-    Statement query(db_, std::string(kRoomColumns) + "WHERE name_key = ?");
+    Statement query(db_, std::string(kSqliteRoomColumns) + "WHERE name_key = ?");
     query.bind(key);
     if (query.row()) return readRoom(query);
   }
@@ -35,7 +35,7 @@ std::optional<RoomRecord> SqliteChatStore::roomByName(std::string_view name) {
 }
 
 std::optional<RoomRecord> SqliteChatStore::roomById(RoomId id) {
-  Statement query(db_, std::string(kRoomColumns) + "WHERE id = ?");
+  Statement query(db_, std::string(kSqliteRoomColumns) + "WHERE id = ?");
   query.bind(id);
   if (!query.row()) return std::nullopt;
   return readRoom(query);

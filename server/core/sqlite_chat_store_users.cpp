@@ -6,7 +6,7 @@ namespace plumo::server {
 
 namespace {
 
-constexpr std::string_view kUserColumns =
+constexpr std::string_view kSqliteUserColumns =
     "SELECT id, login, display, COALESCE(email, ''), password_hash, COALESCE(pending_hash, '') "
     "FROM users WHERE ";
 
@@ -34,7 +34,7 @@ std::optional<UserRecord> SqliteChatStore::userByLogin(std::string_view login) {
   // The exact spelling first: it alone reaches an older account whose key is another's now.
   // Two probes of the index, rather than one query that would sort its two rows.
   for (const std::string& key : {exactNameKey(login), nameKey(login)}) {
-    Statement query(db_, std::string(kUserColumns) + "login_key = ?");
+    Statement query(db_, std::string(kSqliteUserColumns) + "login_key = ?");
     query.bind(key);
     if (auto user = readUser(query)) return user;
   }
@@ -43,13 +43,13 @@ std::optional<UserRecord> SqliteChatStore::userByLogin(std::string_view login) {
 
 std::optional<UserRecord> SqliteChatStore::userByEmail(std::string_view email) {
   if (email.empty()) return std::nullopt;
-  Statement query(db_, std::string(kUserColumns) + "email_key = ?");
+  Statement query(db_, std::string(kSqliteUserColumns) + "email_key = ?");
   query.bind(text::toLower(email));
   return readUser(query);
 }
 
 std::optional<UserRecord> SqliteChatStore::userById(UserId id) {
-  Statement query(db_, std::string(kUserColumns) + "id = ?");
+  Statement query(db_, std::string(kSqliteUserColumns) + "id = ?");
   query.bind(id);
   return readUser(query);
 }

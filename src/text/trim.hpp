@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace plumo::text {
@@ -9,5 +10,10 @@ bool isSpace(char32_t cp);
 
 // Removes leading and trailing white space.
 std::string_view trimSpace(std::string_view s);
+
+// The same, as a string of its own that outlives `s`.
+inline std::string trimSpaceCopy(std::string_view s) {
+  return std::string(trimSpace(s));
+}
 
 }  // namespace plumo::text

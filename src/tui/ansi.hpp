@@ -9,6 +9,10 @@ namespace plumo::tui::ansi {
 // and grapheme clusters. This is the one place that knows how long a sequence is.
 
 inline constexpr char kEsc = '\x1b';
+// Ends an OSC, DCS or APC string (ST).
+inline constexpr std::string_view kStringTerminator = "\x1b\\";
+// Back to the terminal's default colours and attributes (SGR 0).
+inline constexpr std::string_view kResetStyle = "\x1b[0m";
 
 // Byte length of the escape sequence that starts at s[pos] (an ESC): a CSI up to its final
 // byte; an OSC, DCS, SOS, PM or APC string up to BEL or ST; any other escape up to its final

@@ -4,12 +4,12 @@
 
 #include "text/utf8.hpp"
 #include "text/width.hpp"
+#include "tui/ansi.hpp"
 
 namespace plumo::tui {
 
 namespace {
 
-constexpr char kEsc = '\x1b';
 constexpr int kMaxSgrValue = 9999;
 constexpr std::size_t kMaxLinkTarget = 2048;
 
@@ -97,7 +97,7 @@ std::size_t consumeControlString(std::string_view s, std::size_t start) {
   for (std::size_t i = start; i < s.size(); ++i) {
     if (s[i] == '\a') return i + 1;
     if (s[i] == '\n') return i;
-    if (s[i] == kEsc && i + 1 < s.size() && s[i + 1] == '\\') return i + 2;
+    if (s[i] == ansi::kEsc && i + 1 < s.size() && s[i + 1] == '\\') return i + 2;
   }
   return s.size();
 }
@@ -194,7 +194,7 @@ Grid parseFrame(std::string_view view, int width, int height) {
     if (byte == '\n') {
       frame.newLine();
       ++i;
-    } else if (byte == kEsc) {
+    } else if (byte == ansi::kEsc) {
       i = consumeEscape(view, i, frame.style, frame.link);
     } else if (isControlByte(byte)) {
       ++i;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "text/utf8.hpp"
+#include "tui/ansi.hpp"
 #include "tui/input_key_names.hpp"
 #include "tui/input_sequences.hpp"
 
@@ -14,7 +15,6 @@ using input::characterKey;
 using input::controlKey;
 using input::Modifiers;
 
-constexpr char kEsc = '\x1b';
 constexpr std::string_view kPasteEndMarker = "\x1b[201~";
 
 // The outcome of decoding the bytes at the front of the input.
@@ -116,7 +116,7 @@ Scan scanSequence(std::string_view in) {
 }
 
 bool opensSequence(std::string_view in, std::size_t at) {
-  return in.size() > at + 1 && in[at] == kEsc && (in[at + 1] == '[' || in[at + 1] == 'O');
+  return in.size() > at + 1 && in[at] == ansi::kEsc && (in[at + 1] == '[' || in[at + 1] == 'O');
 }
 
 // "ESC ESC [ ..." is a sequence with Alt held.
@@ -136,7 +136,7 @@ Scan scanEscape(std::string_view in, bool flush) {
   if (in.size() == 1) return flush ? done(1, controlKey(0x1B, false)) : Scan{};
   if (opensSequence(in, 0)) return scanSequence(in);
   auto next = static_cast<unsigned char>(in[1]);
-  if (next == kEsc) {
+  if (next == ansi::kEsc) {
     if (opensSequence(in, 1)) return scanAltSequence(in);
     if (in.size() == 2 && !flush) return Scan{};
     return done(1, controlKey(0x1B, false));  // Esc pressed twice
@@ -147,7 +147,7 @@ Scan scanEscape(std::string_view in, bool flush) {
 
 Scan scanOne(std::string_view in, bool flush) {
   auto b = static_cast<unsigned char>(in.front());
-  if (b == kEsc) return scanEscape(in, flush);
+  if (b == ansi::kEsc) return scanEscape(in, flush);
   if (b < 0x20 || b == 0x7F) return done(1, controlKey(b, false));
   return scanCharacter(in, 0, flush, false);
 }

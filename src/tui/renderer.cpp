@@ -3,17 +3,17 @@
 #include <string>
 #include <vector>
 
+#include "tui/ansi.hpp"
+
 namespace plumo::tui {
 
 namespace {
 
 constexpr std::string_view kBeginFrame = "\x1b[?2026h\x1b[?7l";
 constexpr std::string_view kEndFrame = "\x1b[?7h\x1b[?2026l";
-constexpr std::string_view kResetStyle = "\x1b[0m";
 constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
 constexpr std::string_view kEraseRight = "\x1b[K";
 constexpr std::string_view kLinkStart = "\x1b]8;;";
-constexpr std::string_view kStringEnd = "\x1b\\";
 // Unchanged cells shorter than this between two changed ones are rewritten rather than
 // skipped with a cursor move, which costs about as many bytes.
 constexpr int kMaxRewrittenGap = 4;
@@ -47,7 +47,7 @@ std::vector<std::string> codesFromDefault(const CellStyle& to) {
 // The shorter of changing only what differs and starting over from a reset.
 std::string styleChange(const CellStyle& from, const CellStyle& to) {
   if (from == to) return "";
-  if (to.isDefault()) return std::string(kResetStyle);
+  if (to.isDefault()) return std::string(ansi::kResetStyle);
   std::vector<std::string> delta;
   if (from.bold != to.bold) delta.emplace_back(to.bold ? "1" : "22");
   if (from.italic != to.italic) delta.emplace_back(to.italic ? "3" : "23");
@@ -103,7 +103,7 @@ class FrameWriter {
     if (link == link_) return;
     out_ += kLinkStart;
     out_ += link;
-    out_ += kStringEnd;
+    out_ += ansi::kStringTerminator;
     link_ = link;
   }
 
@@ -207,7 +207,7 @@ std::string Renderer::draw(const Grid& next) {
   if (next.width() == 0 || next.height() == 0) return "";
   std::string body;
   if (fullRepaint_) {
-    body += kResetStyle;
+    body += ansi::kResetStyle;
     body += kClearScreen;
     screen_ = Grid(next.width(), next.height());
   }

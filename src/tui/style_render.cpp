@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <string>
 
+#include "text/repeat.hpp"
 #include "tui/ansi.hpp"
 #include "tui/block.hpp"
 #include "tui/color_profile.hpp"
@@ -12,7 +13,6 @@ namespace plumo::tui {
 namespace {
 
 constexpr int kTabCells = 4;
-constexpr std::string_view kReset = "\x1b[0m";
 
 void appendParam(std::string& params, std::string_view param) {
   if (!params.empty()) params += ';';
@@ -46,7 +46,7 @@ void appendStyled(std::string& out, std::string_view params, std::string_view co
   out += params;
   out += 'm';
   out += content;
-  out += kReset;
+  out += ansi::kResetStyle;
 }
 
 void appendStyledBlanks(std::string& out, std::string_view params, int count) {
@@ -59,7 +59,7 @@ void appendStyledBlanks(std::string& out, std::string_view params, int count) {
   out += params;
   out += 'm';
   appendBlanks(out, count);
-  out += kReset;
+  out += ansi::kResetStyle;
 }
 
 bool needsNormalizing(std::string_view text) {
@@ -80,13 +80,6 @@ std::string normalize(std::string_view text) {
       out += c;
     }
   }
-  return out;
-}
-
-std::string repeat(std::string_view unit, int count) {
-  std::string out;
-  out.reserve(unit.size() * static_cast<std::size_t>(std::max(0, count)));
-  for (int i = 0; i < count; ++i) out += unit;
   return out;
 }
 
@@ -191,7 +184,7 @@ class StyleRenderer {
                std::string_view right) const {
     appendBlanks(out, s_.margin_.left);
     std::string edge(left);
-    edge += repeat("─", innerWidth);
+    edge += text::repeat("─", innerWidth);
     edge += right;
     appendStyled(out, borderParams_, edge);
     appendBlanks(out, s_.margin_.right);

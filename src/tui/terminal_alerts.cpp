@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "text/utf8.hpp"
+#include "tui/ansi.hpp"
 
 namespace plumo::tui {
 
 namespace {
 
 constexpr std::string_view kOsc = "\x1b]";
-constexpr std::string_view kStringEnd = "\x1b\\";
 
 bool isControl(char32_t cp) {
   return cp < 0x20 || (cp >= 0x7f && cp <= 0x9f);
@@ -42,15 +42,15 @@ std::string notificationSequence(std::string_view title, std::string_view body) 
   const std::string cleanBody = cleanAlertText(body);
   std::string out;
   out.append(kOsc).append("777;notify;").append(cleanTitle).append(";").append(cleanBody);
-  out.append(kStringEnd);
+  out.append(ansi::kStringTerminator);
   out.append(kOsc).append("9;").append(cleanTitle).append(": ").append(cleanBody);
-  out.append(kStringEnd);
+  out.append(ansi::kStringTerminator);
   return out;
 }
 
 std::string windowTitleSequence(std::string_view title) {
   std::string out(kOsc);
-  out.append("2;").append(cleanAlertText(title)).append(kStringEnd);
+  out.append("2;").append(cleanAlertText(title)).append(ansi::kStringTerminator);
   return out;
 }
 

@@ -6,6 +6,7 @@
 #include "app/theme.hpp"
 #include "fmt/format.h"
 #include "text/case.hpp"
+#include "text/repeat.hpp"
 #include "text/utf8.hpp"
 #include "tui/layout.hpp"
 
@@ -32,12 +33,6 @@ constexpr std::array<KeyHelp, 5> kKeyHelp = {{{"Tab", " — фокус, "},
                                               {"Enter", " — активировать, "},
                                               {"PageUp/PageDown", " — прокрутка, "},
                                               {"Ctrl+J", " — перенос строки"}}};
-
-std::string repeat(std::string_view s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
 
 std::vector<std::string> splitLines(std::string_view s) {
   std::vector<std::string> out;
@@ -86,7 +81,7 @@ std::string Model::viewRightPanel() const {
         styleHelp.render("Нажмите «Войти в комнату»\nили «Мои комнаты»\nвнизу, чтобы выбрать.");
   } else {
     content = styleRoomNameFull.width(kPanelWidth).render("Участники") + "\n" +
-              styleHelp.render(repeat("─", kPanelWidth)) + "\n";
+              styleHelp.render(text::repeat("─", kPanelWidth)) + "\n";
     const roomInfo* found = currentRoomInfo();
     if (!found || found->MemberList.empty()) {
       content += styleHelp.render("(нет данных)");

@@ -9,8 +9,6 @@ namespace plumo {
 
 namespace {
 
-constexpr std::string_view kLinkEnd = "\x1b]8;;\x1b\\";
-
 bool startsWithFolded(std::string_view text, std::size_t at, std::string_view prefix) {
   if (text.size() - at < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i) {

@@ -5,6 +5,9 @@
 
 namespace plumo {
 
+// Closes a terminal hyperlink (OSC 8 with an empty address).
+inline constexpr std::string_view kLinkEnd = "\x1b]8;;\x1b\\";
+
 // Message text with every http and https address in it made a terminal hyperlink (OSC 8):
 // the text shown stays exactly as it was; the address inside the escape sequence is the
 // address with every byte outside the characters URLs allow written as %XX, so nothing from

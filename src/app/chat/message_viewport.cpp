@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/chat/links.hpp"
 #include "app/chat/message_text.hpp"
 #include "tui/ansi.hpp"
 
@@ -20,8 +21,6 @@ bool isReset(std::string_view sequence) {
 bool isStyle(std::string_view sequence) {
   return sequence.size() >= 3 && sequence.starts_with("\x1b[") && sequence.ends_with('m');
 }
-
-constexpr std::string_view kLinkEnd = "\x1b]8;;\x1b\\";
 
 bool isLink(std::string_view sequence) {
   return sequence.starts_with("\x1b]8;");

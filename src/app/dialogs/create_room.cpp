@@ -8,6 +8,7 @@
 #include "app/theme.hpp"
 #include "fmt/format.h"
 #include "protocol/limits.hpp"
+#include "text/repeat.hpp"
 #include "text/trim.hpp"
 #include "text/utf8.hpp"
 #include "tui/layout.hpp"
@@ -21,12 +22,6 @@ constexpr int kFormLineBreaks = 12;
 
 bool isFieldSwitch(std::string_view k) {
   return k == "tab" || k == "shift+tab" || k == "up" || k == "down";
-}
-
-std::string repeat(std::string_view s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
 }
 
 }  // namespace
@@ -115,7 +110,7 @@ std::string Model::viewFormModal(std::string_view title) const {
                                  .background(colHeaderBg)
                                  .width(formWidth)
                                  .render(padRight(" " + std::string(title), formWidth));
-  const std::string rule = styleHelp.render(repeat("─", formWidth));
+  const std::string rule = styleHelp.render(text::repeat("─", formWidth));
   const std::string& name = createForm.modalInputs[0];
   std::string content = "\n";
   content += renderInputField(

@@ -14,7 +14,7 @@ namespace plumo {
 
 namespace {
 
-constexpr int kFieldWidth = 40;
+constexpr int kRoomFormFieldWidth = 40;
 
 bool isCursorKey(std::string_view k) {
   return k == "left" || k == "right" || k == "home" || k == "end" || k == "backspace" ||
@@ -120,9 +120,9 @@ std::string Model::viewEditRoomModal() const {
   std::string content;
   if (editRoom.editRoomMode == "rename") {
     content = styleTitle.render("Переименовать комнату") + "\n\n" +
-              renderInputField(
-                  {"Имя", editRoom.editRoomName, editRoom.editCursor, true, false, kFieldWidth},
-                  cursorVisible) +
+              renderInputField({"Имя", editRoom.editRoomName, editRoom.editCursor, true, false,
+                                kRoomFormFieldWidth},
+                               cursorVisible) +
               "  " +
               styleHelp.render(fmt::format("{} / {}", text::codePointCount(editRoom.editRoomName),
                                            protocol::limits::kRoomNameChars)) +
@@ -131,7 +131,7 @@ std::string Model::viewEditRoomModal() const {
     content = styleTitle.render("Сменить пароль комнаты") + "\n\n" +
               renderInputField({"Пароль", editRoom.editRoomPass,
                                 static_cast<int64_t>(text::codePointCount(editRoom.editRoomPass)),
-                                true, true, kFieldWidth},
+                                true, true, kRoomFormFieldWidth},
                                cursorVisible) +
               "\n\n" +
               styleHelp.render("Enter — сохранить, пустое поле = снять пароль, Esc — назад");

@@ -9,6 +9,7 @@
 #include "fmt/format.h"
 #include "text/case.hpp"
 #include "text/quote.hpp"
+#include "text/repeat.hpp"
 #include "text/utf8.hpp"
 #include "tui/layout.hpp"
 
@@ -18,12 +19,6 @@ namespace {
 
 constexpr int kSelectedFg = 214;
 constexpr int kSelectedBg = 237;
-
-std::string repeat(std::string_view s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
 
 const roomInfo* knownRoom(const Model& m, std::string_view name) {
   auto it = m.rooms.find(text::toLower(name));
@@ -74,7 +69,7 @@ std::vector<std::string> tableLines(const Model& m, const MyRoomsSizes& s) {
   lines.emplace_back();
   lines.push_back(
       dim.render(joinCells(s, fitCell("Название", s.nameW), "Онлайн", "Статус", "Права")));
-  lines.push_back(dim.render(repeat("┄", s.ruleW)));
+  lines.push_back(dim.render(text::repeat("┄", s.ruleW)));
   const auto count = static_cast<int64_t>(m.myRooms.myRoomsList.size());
   if (count == 0) {
     lines.push_back(styleHelp.render(" (нет комнат)"));

@@ -15,10 +15,6 @@ namespace {
 
 constexpr auto kLogoutPause = std::chrono::milliseconds(100);
 
-std::string trimmed(std::string_view s) {
-  return std::string(text::trimSpace(s));
-}
-
 std::string unreachableText(std::string_view addr, std::string_view error) {
   return fmt::format(
       "Сервер {} недоступен. Проверьте, что он запущен, адрес верный и сеть работает. ({})", addr,
@@ -28,8 +24,8 @@ std::string unreachableText(std::string_view addr, std::string_view error) {
 }  // namespace
 
 Cmd Model::tryAutoLogin() {
-  const std::string loginName = trimmed(fields[fieldLogin]);
-  const std::string serverAddr = trimmed(fields[fieldServer]);
+  const std::string loginName = text::trimSpaceCopy(fields[fieldLogin]);
+  const std::string serverAddr = text::trimSpaceCopy(fields[fieldServer]);
   if (loginName.empty() || serverAddr.empty()) {
     scr = screenSettings;
     errMsg = "Логин и сервер должны быть заполнены в Настройках";

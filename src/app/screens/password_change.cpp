@@ -15,7 +15,7 @@ namespace plumo {
 
 namespace {
 
-constexpr int kFieldWidth = 35;
+constexpr int kPasswordFormFieldWidth = 35;
 constexpr auto kLoginPause = std::chrono::milliseconds(300);
 
 bool blank(std::string_view s) {
@@ -92,7 +92,7 @@ std::string Model::viewChangeTab(bool compact) const {
                              .cursor = changeCursor,
                              .active = changeField == index,
                              .mask = true,
-                             .width = kFieldWidth,
+                             .width = kPasswordFormFieldWidth,
                              .compact = compact},
                             cursorVisible);
   };

@@ -12,7 +12,7 @@ namespace plumo {
 
 namespace {
 
-constexpr int kFieldWidth = 35;
+constexpr int kRecoveryFieldWidth = 35;
 constexpr auto kAnswerWait = std::chrono::seconds(5);
 
 // The request's own connection waits a little while for the answer on a worker, logs a
@@ -95,7 +95,7 @@ std::string Model::viewForgotTab(bool compact) const {
                                       .cursor = forgotCursor,
                                       .active = true,
                                       .mask = false,
-                                      .width = kFieldWidth,
+                                      .width = kRecoveryFieldWidth,
                                       .compact = compact},
                                      cursorVisible) +
                     "\n";
@@ -121,7 +121,7 @@ std::string Model::viewForgotPassword() const {
                              .cursor = forgotCursor,
                              .active = true,
                              .mask = false,
-                             .width = kFieldWidth},
+                             .width = kRecoveryFieldWidth},
                             cursorVisible) +
            "\n\n" +
            styleHelp.render(styleKey.render("Enter") + " — отправить, " + styleKey.render("Esc") +

@@ -16,10 +16,6 @@ namespace plumo {
 
 namespace {
 
-std::string trimmed(std::string_view s) {
-  return std::string(text::trimSpace(s));
-}
-
 struct ProfileForm {
   std::string login;
   std::string display;
@@ -50,9 +46,10 @@ std::optional<std::string> formError(const ProfileForm& f) {
 }  // namespace
 
 Cmd Model::saveSettings() {
-  const ProfileForm form{trimmed(fields[fieldLogin]), trimmed(fields[fieldDisplay]),
-                         trimmed(fields[fieldEmail]), trimmed(fields[fieldServer]),
-                         fields[fieldPassword]};
+  const ProfileForm form{text::trimSpaceCopy(fields[fieldLogin]),
+                         text::trimSpaceCopy(fields[fieldDisplay]),
+                         text::trimSpaceCopy(fields[fieldEmail]),
+                         text::trimSpaceCopy(fields[fieldServer]), fields[fieldPassword]};
   if (profile && form.login.empty()) {
     resetProfileInternal();
     statusMsg = "Профиль удалён";

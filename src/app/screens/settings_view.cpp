@@ -11,7 +11,7 @@ namespace plumo {
 namespace {
 
 constexpr int kBoxWidth = 70;
-constexpr int kFieldWidth = 35;
+constexpr int kSettingsFieldWidth = 35;
 constexpr int kContentLineBreaks = 22;
 
 struct FormField {
@@ -61,7 +61,7 @@ std::string Model::viewProfileTab(bool compact) const {
                              .cursor = fieldCursor,
                              .active = fieldIdx == f.field,
                              .mask = f.field == fieldPassword,
-                             .width = kFieldWidth,
+                             .width = kSettingsFieldWidth,
                              .compact = compact},
                             cursorVisible);
   }

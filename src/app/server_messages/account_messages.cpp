@@ -27,10 +27,6 @@ constexpr std::string_view kConnectionLost =
     "⚠︎ Соединение потеряно. Переподключение через 10 "
     "сек...";
 
-std::string trimmed(std::string_view s) {
-  return std::string(text::trimSpace(s));
-}
-
 }  // namespace
 
 void Model::dropConnection() {
@@ -96,16 +92,16 @@ void Model::handleError(const protocol::Message& msg) {
 
 Cmd Model::handleLoginOk(const protocol::Message& msg) {
   login = msg.Login;
-  const std::string serverName = trimmed(msg.DisplayName);
+  const std::string serverName = text::trimSpaceCopy(msg.DisplayName);
   const bool hasLocalProfile = profile && text::equalFold(profile->Login, msg.Login);
   // Without a profile for this login (a registration, or the first login on this computer)
   // the name typed in the form is the user's wish; an empty form keeps the server's name
   // rather than wiping it.
   std::string localName;
   if (hasLocalProfile) {
-    localName = trimmed(profile->DisplayName);
+    localName = text::trimSpaceCopy(profile->DisplayName);
   } else if (!text::equalFold(fields[fieldDisplay], msg.Login)) {
-    localName = trimmed(fields[fieldDisplay]);
+    localName = text::trimSpaceCopy(fields[fieldDisplay]);
   }
 
   if (!localName.empty()) {
@@ -210,7 +206,7 @@ void Model::handleLoginFail(const protocol::Message& msg) {
   // The attempt is over: "Подключение..." would otherwise greet the user on the menu.
   statusMsg.clear();
   dropConnection();
-  askLogin = trimmed(fields[fieldLogin]);
+  askLogin = text::trimSpaceCopy(fields[fieldLogin]);
   askPass.clear();
   askErr = errMsg;
   scr = screenAskPassword;

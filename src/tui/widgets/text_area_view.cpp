@@ -2,6 +2,7 @@
 
 #include "text/utf8.hpp"
 #include "text/width.hpp"
+#include "tui/ansi.hpp"
 #include "tui/widgets/text_area.hpp"
 
 namespace plumo::tui {
@@ -10,7 +11,6 @@ namespace {
 
 // The cursor cell is the character under it in reverse video.
 constexpr std::string_view kReverseOn = "\x1b[7m";
-constexpr std::string_view kReset = "\x1b[0m";
 
 std::string blanks(int cells) {
   return std::string(static_cast<std::size_t>(std::max(0, cells)), ' ');
@@ -71,7 +71,7 @@ std::string TextArea::drawRow(const std::string& line, const WrapSegment& segmen
 std::string TextArea::drawCursor(std::string_view cluster, const Style& hiddenStyle) const {
   if (!cursorShown()) return paint(hiddenStyle, cluster);
   std::string out(kReverseOn);
-  (out += cluster) += kReset;
+  (out += cluster) += ansi::kResetStyle;
   return out;
 }
 
