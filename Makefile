@@ -1,6 +1,10 @@
 # The two entry points are `make run` and `make test`; the rest are their steps.
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
+# The end-to-end scenarios spend most of their time waiting for the programs they drive (each
+# keeps about a quarter of a core busy), and many server and connection tests wait out a
+# timeout: the Linux test runs start twice as many tests at once as there are cores.
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 FUZZ_SECONDS ?= 20
 
 RELEASE := build/release
@@ -118,8 +122,8 @@ fuzz-smoke: bootstrap
 # The end-to-end tests run in the sanitizer build only; the ThreadSanitizer build runs the
 # threaded code's tests, and the Windows build its unit tests and a smoke run under wine.
 test: release asan tsan windows windows-smoke
-	@cd $(RELEASE) && ctest --output-on-failure -j $(JOBS) -LE e2e
-	@cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+	@cd $(RELEASE) && ctest --output-on-failure -j $(TEST_JOBS) -LE e2e
+	@cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(TEST_JOBS)
 	@for t in $(TSAN_TESTS); do \
 	  echo "tsan: $$t"; \
 	  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" $(TSAN)/tests/unit/$$t --gtest_brief=1 \
