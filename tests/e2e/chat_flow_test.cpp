@@ -86,8 +86,8 @@ TEST_F(ChatFlow, TwoUsersInAProtectedRoom) {
   ASSERT_TRUE(bob->waitForText("Введите пароль комнаты", kServerTimeout)) << bob->screenText();
   bob->type(kRoomPassword);
   bob->press("enter");
-  ASSERT_TRUE(bob->waitForText("вы вошли в комнату \"chess\"", kServerTimeout))
-      << bob->screenText();
+  // A room with history: the history that follows the entry notice starts the list afresh, so
+  // the notice may be gone before a look at the screen could catch it.
   ASSERT_TRUE(bob->waitForText("Алиса: m55", kServerTimeout)) << bob->screenText();
   EXPECT_FALSE(bob->find("m05")) << "only the last page of history arrives at first";
 
