@@ -30,39 +30,57 @@ export CCACHE_DIR ?= $(HOME)/.cache/ccache
 bootstrap:
 	@scripts/bootstrap
 
+# How each configuration is set up, and what its tests are.
+configure-release = cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLUMO_E2E=OFF >/dev/null
+configure-asan = cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLUMO_SANITIZE=ON >/dev/null
+configure-tsan = cmake -S . -B $(TSAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLUMO_TSAN=ON >/dev/null
+configure-windows = cmake -S . -B $(WINDOWS) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-mingw-w64.cmake >/dev/null
+configure-fuzz = CXX=clang++ cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLUMO_FUZZ=ON >/dev/null
+test-release = cd $(RELEASE) && ctest --output-on-failure -j $(TEST_JOBS) -LE e2e
+test-asan = cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --output-on-failure -j $(TEST_JOBS)
+test-tsan = for t in $(TSAN_TESTS); do \
+	  echo "tsan: $$t"; \
+	  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" $(TSAN)/tests/unit/$$t --gtest_brief=1 \
+	    --gtest_filter='$(TSAN_FILTER)' || exit 1; \
+	done
+test-windows = cd $(WINDOWS) && ctest --output-on-failure -j $(JOBS)
+test-windows-smoke = PLUMO_WINDOWS_BUILD=$(CURDIR)/$(WINDOWS) ASAN_OPTIONS=detect_leaks=1 \
+  $(ASAN)/tests/e2e/e2e_windows_smoke_test
+test-fuzz = scripts/fuzz-smoke $(FUZZ) $(FUZZ_SECONDS)
+
 release: bootstrap
-	@cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLUMO_E2E=OFF >/dev/null
+	@$(configure-release)
 	@cmake --build $(RELEASE) -j $(JOBS)
 
 asan: bootstrap
-	@cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLUMO_SANITIZE=ON >/dev/null
+	@$(configure-asan)
 	@cmake --build $(ASAN) -j $(JOBS)
 
 tsan: bootstrap
-	@cmake -S . -B $(TSAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLUMO_TSAN=ON >/dev/null
+	@$(configure-tsan)
 	@cmake --build $(TSAN) --target $(TSAN_TESTS) -j $(JOBS)
 
 # The Windows build, cross-built with mingw-w64 into $(WINDOWS), and its unit tests run under
 # wine in a prefix of its own ($(WINDOWS)/wine, made on first use).
 windows: bootstrap
-	@cmake -S . -B $(WINDOWS) -G Ninja -DCMAKE_BUILD_TYPE=Release \
-	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-mingw-w64.cmake >/dev/null
+	@$(configure-windows)
 	@cmake --build $(WINDOWS) -j $(JOBS)
-	@cd $(WINDOWS) && ctest --output-on-failure -j $(JOBS)
+	@$(test-windows)
 
 # plumo.exe under wine in tmux against the sanitizer build's plumo-server, which presents the
 # certificate of the Windows build's development CA (tests/e2e/windows_smoke_test.cpp).
 windows-smoke: windows
-	@cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLUMO_SANITIZE=ON >/dev/null
+	@$(configure-asan)
 	@cmake --build $(ASAN) --target e2e_windows_smoke_test -j $(JOBS)
-	@PLUMO_WINDOWS_BUILD=$(CURDIR)/$(WINDOWS) ASAN_OPTIONS=detect_leaks=1 \
-	  $(ASAN)/tests/e2e/e2e_windows_smoke_test
+	@$(test-windows-smoke)
 
 # Every benchmark on the Release build: the Google Benchmark programs, then the client in a
 # pseudo-terminal against plumo-server (bench/run_all.sh). README.md keeps the last figures.
 .PHONY: bench
 bench: bootstrap
-	@cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLUMO_E2E=OFF >/dev/null
+	@$(configure-release)
 	@cmake --build $(RELEASE) --target benchmarks -j $(JOBS)
 	@bench/run_all.sh $(RELEASE)
 
@@ -71,7 +89,7 @@ bench: bootstrap
 SOAK_CYCLES ?= 50
 .PHONY: soak
 soak: bootstrap
-	@cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLUMO_SANITIZE=ON >/dev/null
+	@$(configure-asan)
 	@cmake --build $(ASAN) --target e2e_fault_restart_test -j $(JOBS)
 	@PLUMO_RESTART_CYCLES=$(SOAK_CYCLES) ASAN_OPTIONS=detect_leaks=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/integration/keyring/lsan.supp:fast_unwind_on_malloc=0 \
@@ -93,43 +111,52 @@ run: release
 	  $(RELEASE)/src/plumo -profile-dir "$(CURDIR)/run/profiles"
 
 fuzz-smoke: bootstrap
-	@CXX=clang++ cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLUMO_FUZZ=ON >/dev/null
+	@$(configure-fuzz)
 	@cmake --build $(FUZZ) --target fuzzers -j $(JOBS)
-	@# New inputs go to a scratch folder: the kept corpus changes only through bench/fuzz.sh.
-	@# The fuzzers run side by side, each on one core.
-	@names=(); pids=(); \
-	for f in $(FUZZ)/tests/fuzz/*_fuzz; do \
-	  [ -x "$$f" ] || continue; \
-	  name=$$(basename "$$f"); scratch=$(FUZZ)/smoke/$$name; \
-	  rm -rf "$$scratch"; mkdir -p "$$scratch"; \
-	  dict=(); [ -f tests/fuzz/$$name.dict ] && dict=(-dict=tests/fuzz/$$name.dict); \
-	  echo "fuzz: $$f for $(FUZZ_SECONDS)s"; \
-	  "$$f" -max_total_time=$(FUZZ_SECONDS) -artifact_prefix="$$scratch/" "$${dict[@]}" \
-	    "$$scratch" tests/fuzz/corpus/$$name >"$$scratch.log" 2>&1 & \
-	  names+=("$$name"); pids+=($$!); \
-	done; \
-	failed=0; \
-	for i in "$${!pids[@]}"; do \
-	  name=$${names[$$i]}; scratch=$(FUZZ)/smoke/$$name; \
-	  if wait "$${pids[$$i]}"; then \
-	    grep -E '(INITED|DONE) ' "$$scratch.log" | sed "s/^/$$name: /"; \
-	  else \
-	    tail -n 40 "$$scratch.log"; echo "fuzz: $$name failed; its input is in $$scratch"; failed=1; \
-	  fi; \
-	done; \
-	exit $$failed
+	@$(test-fuzz)
 
-# The end-to-end tests run in the sanitizer build only; the ThreadSanitizer build runs the
-# threaded code's tests, and the Windows build its unit tests and a smoke run under wine.
-test: release asan tsan windows windows-smoke
-	@cd $(RELEASE) && ctest --output-on-failure -j $(TEST_JOBS) -LE e2e
-	@cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(TEST_JOBS)
-	@for t in $(TSAN_TESTS); do \
-	  echo "tsan: $$t"; \
-	  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" $(TSAN)/tests/unit/$$t --gtest_brief=1 \
-	    --gtest_filter='$(TSAN_FILTER)' || exit 1; \
-	done
-	@$(MAKE) --no-print-directory fuzz-smoke
+# Every configuration's tests. The end-to-end tests run in the sanitizer build only; the
+# ThreadSanitizer build runs the threaded code's tests, and the Windows build its unit tests and
+# a smoke run under wine.
+#
+# Two lines of work run side by side: the builds, one after another at the lowest priority, and
+# the tests, one configuration after another as each is built, at normal priority. The tests
+# mostly wait (for timeouts, for the programs the scenarios drive), and the builds take the
+# cores they leave idle without slowing them down. The small builds come first, so that tests
+# run beside the large ones; the sanitizer build's tests, the longest, run beside the last build.
+test:
+	@$(MAKE) --no-print-directory -j 2 --output-sync=target tested-fuzz
+
+BUILD_QUIETLY := nice -n 19 cmake --build
+.PHONY: built-tsan built-windows built-release built-asan built-fuzz
+built-tsan: bootstrap
+	@$(configure-tsan)
+	@$(BUILD_QUIETLY) $(TSAN) --target $(TSAN_TESTS) -j $(JOBS)
+built-windows: bootstrap | built-tsan
+	@$(configure-windows)
+	@$(BUILD_QUIETLY) $(WINDOWS) -j $(JOBS)
+built-release: bootstrap | built-windows
+	@$(configure-release)
+	@$(BUILD_QUIETLY) $(RELEASE) -j $(JOBS)
+built-asan: bootstrap | built-release
+	@$(configure-asan)
+	@$(BUILD_QUIETLY) $(ASAN) --target all e2e_windows_smoke_test -j $(JOBS)
+built-fuzz: bootstrap | built-asan
+	@$(configure-fuzz)
+	@$(BUILD_QUIETLY) $(FUZZ) --target fuzzers -j $(JOBS)
+
+.PHONY: tested-tsan tested-windows tested-release tested-asan tested-fuzz
+tested-tsan: built-tsan
+	@$(test-tsan)
+tested-windows: built-windows | tested-tsan
+	@$(test-windows)
+tested-release: built-release | tested-windows
+	@$(test-release)
+tested-asan: built-asan | tested-release
+	@$(test-asan)
+	@$(test-windows-smoke)
+tested-fuzz: built-fuzz | tested-asan
+	@$(test-fuzz)
 
 format:
 	@git ls-files '*.cpp' '*.hpp' | xargs clang-format -i
