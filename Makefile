@@ -5,6 +5,9 @@ JOBS ?= $(shell nproc)
 # keeps about a quarter of a core busy), and many server and connection tests wait out a
 # timeout: the Linux test runs start twice as many tests at once as there are cores.
 TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
+# The builds of `make test` run one compile more than there are cores, so that a build's last
+# long file leaves no core idle.
+BUILD_JOBS ?= $(shell echo $$(( $(JOBS) + 1 )))
 FUZZ_SECONDS ?= 20
 
 RELEASE := build/release
@@ -131,19 +134,19 @@ BUILD_QUIETLY := nice -n 19 cmake --build
 .PHONY: built-tsan built-windows built-release built-asan built-fuzz
 built-tsan: bootstrap
 	@$(configure-tsan)
-	@$(BUILD_QUIETLY) $(TSAN) --target $(TSAN_TESTS) -j $(JOBS)
+	@$(BUILD_QUIETLY) $(TSAN) --target $(TSAN_TESTS) -j $(BUILD_JOBS)
 built-windows: bootstrap | built-tsan
 	@$(configure-windows)
-	@$(BUILD_QUIETLY) $(WINDOWS) -j $(JOBS)
+	@$(BUILD_QUIETLY) $(WINDOWS) -j $(BUILD_JOBS)
 built-release: bootstrap | built-windows
 	@$(configure-release)
-	@$(BUILD_QUIETLY) $(RELEASE) -j $(JOBS)
+	@$(BUILD_QUIETLY) $(RELEASE) -j $(BUILD_JOBS)
 built-asan: bootstrap | built-release
 	@$(configure-asan)
-	@$(BUILD_QUIETLY) $(ASAN) --target all e2e_windows_smoke_test -j $(JOBS)
+	@$(BUILD_QUIETLY) $(ASAN) --target all e2e_windows_smoke_test -j $(BUILD_JOBS)
 built-fuzz: bootstrap | built-asan
 	@$(configure-fuzz)
-	@$(BUILD_QUIETLY) $(FUZZ) --target fuzzers -j $(JOBS)
+	@$(BUILD_QUIETLY) $(FUZZ) --target fuzzers -j $(BUILD_JOBS)
 
 .PHONY: tested-tsan tested-windows tested-release tested-asan tested-fuzz
 tested-tsan: built-tsan

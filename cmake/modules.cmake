@@ -43,9 +43,9 @@ function(plumo_batch_sources target)
 endfunction()
 
 # One test binary per module, from tests/unit/<module>/*.cpp; ALONE as for
-# plumo_batch_sources.
+# plumo_batch_sources. WAITING marks a module whose tests mostly wait out timeouts.
 function(plumo_unit_test module)
-  cmake_parse_arguments(T "" "" "DEPS;ALONE" ${ARGN})
+  cmake_parse_arguments(T "WAITING" "" "DEPS;ALONE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${module}/*.cpp)
   plumo_keep_this_system(sources)
   if(NOT sources)
@@ -56,8 +56,10 @@ function(plumo_unit_test module)
                                                GTest::gtest_main GTest::gmock)
   target_include_directories(${module}_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   plumo_batch_sources(${module}_test ALONE ${T_ALONE})
-  if(CMAKE_CROSSCOMPILING)
-    # One run per program: each start under wine costs more than a whole test.
+  if(CMAKE_CROSSCOMPILING OR (PLUMO_SANITIZE AND NOT T_WAITING))
+    # One run per program: each start under wine, or under the sanitizers (a tenth of a second
+    # to set up, another to look for leaks at the end), costs more than a whole test. Tests
+    # that wait keep a run each, so that they wait side by side.
     add_test(NAME ${module}_test COMMAND ${module}_test --gtest_brief=1)
   else()
     gtest_discover_tests(${module}_test DISCOVERY_TIMEOUT 60)
