@@ -33,13 +33,18 @@ export CCACHE_DIR ?= $(HOME)/.cache/ccache
 bootstrap:
 	@scripts/bootstrap
 
-# How each configuration is set up, and what its tests are.
+# How each configuration is set up, and what its tests are. The optimised builds compile with
+# g++, the sanitizer and fuzz builds with clang, which compiles instrumented code in less than
+# half the time (and whose warnings are errors too).
 configure-release = cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLUMO_E2E=OFF >/dev/null
-configure-asan = cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLUMO_SANITIZE=ON >/dev/null
-configure-tsan = cmake -S . -B $(TSAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLUMO_TSAN=ON >/dev/null
+configure-asan = cmake -S . -B $(ASAN) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+  -DPLUMO_SANITIZE=ON >/dev/null
+configure-tsan = cmake -S . -B $(TSAN) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+  -DPLUMO_TSAN=ON >/dev/null
 configure-windows = cmake -S . -B $(WINDOWS) -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-mingw-w64.cmake >/dev/null
-configure-fuzz = CXX=clang++ cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLUMO_FUZZ=ON >/dev/null
+configure-fuzz = cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLUMO_FUZZ=ON >/dev/null
 test-release = cd $(RELEASE) && ctest --output-on-failure -j $(TEST_JOBS) -LE e2e
 test-asan = cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j $(TEST_JOBS)

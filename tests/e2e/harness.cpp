@@ -39,7 +39,7 @@ std::vector<std::string> childEnvironment(const Launch& launch, const std::files
     if (const char* value = std::getenv(inherited)) vars.emplace_back(inherited, value);
   }
   for (const auto& [name, value] : launch.env) {
-    auto same = [&name](const auto& var) { return var.first == name; };
+    auto same = [&key = name](const auto& var) { return var.first == key; };
     if (auto it = std::find_if(vars.begin(), vars.end(), same); it != vars.end()) {
       it->second = value;
     } else {

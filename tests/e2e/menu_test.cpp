@@ -126,7 +126,7 @@ TEST_F(Menu, RussianLayoutLettersOfJAndKMoveTheSelectionToo) {
   for (const auto& [key, want] :
        std::vector<std::pair<std::string, int>>{{"о", 1}, {"О", 2}, {"л", 1}, {"Л", 0}}) {
     ASSERT_TRUE(s_->press(key));
-    EXPECT_TRUE(s_->waitFor([&] { return selectedIndex() == want; }))
+    EXPECT_TRUE(s_->waitFor([&, want = want] { return selectedIndex() == want; }))
         << "after " << key << " selected " << selectedIndex();
   }
 }
