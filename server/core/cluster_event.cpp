@@ -41,24 +41,30 @@ std::optional<Kind> kindNamed(std::string_view name) {
   return std::nullopt;
 }
 
+// The fields besides the kind and the sender, as the encoder writes and the decoder reads them.
+constexpr std::array<std::pair<const char*, std::int64_t ClusterEvent::*>, 5> kNumberFields{{
+    {"t", &ClusterEvent::to},
+    {"r", &ClusterEvent::room},
+    {"m", &ClusterEvent::message},
+    {"u", &ClusterEvent::user},
+    {"p", &ClusterEvent::peer},
+}};
+constexpr std::array<std::pair<const char*, std::string ClusterEvent::*>, 2> kTextFields{{
+    {"n", &ClusterEvent::name},
+    {"nn", &ClusterEvent::newName},
+}};
+
 }  // namespace
 
 // Fields at their defaults are left out: most events carry two or three numbers.
 std::string encodeClusterEvent(const ClusterEvent& event) {
   nlohmann::json json{{"k", kindName(event.kind)}, {"f", event.from}};
-  auto number = [&](const char* key, std::int64_t value) {
-    if (value != 0) json[key] = value;
-  };
-  auto text = [&](const char* key, const std::string& value) {
-    if (!value.empty()) json[key] = value;
-  };
-  number("t", event.to);
-  number("r", event.room);
-  number("m", event.message);
-  number("u", event.user);
-  number("p", event.peer);
-  text("n", event.name);
-  text("nn", event.newName);
+  for (const auto& [key, field] : kNumberFields) {
+    if (event.*field != 0) json[key] = event.*field;
+  }
+  for (const auto& [key, field] : kTextFields) {
+    if (!(event.*field).empty()) json[key] = event.*field;
+  }
   return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
@@ -90,13 +96,8 @@ std::optional<ClusterEvent> decodeClusterEvent(std::string_view text) {
     }
   };
   number("f", event.from);
-  number("t", event.to);
-  number("r", event.room);
-  number("m", event.message);
-  number("u", event.user);
-  number("p", event.peer);
-  string("n", event.name);
-  string("nn", event.newName);
+  for (const auto& [key, field] : kNumberFields) number(key, event.*field);
+  for (const auto& [key, field] : kTextFields) string(key, event.*field);
   if (!wellFormed) return std::nullopt;
   return event;
 }
