@@ -43,8 +43,9 @@ TEST_F(DailyUse, AwayUserIsNotifiedAndScrolledUpUserSeesWhatIsNew) {
   bob->type("lounge");
   bob->press("tab");
   bob->press("enter");
-  ASSERT_TRUE(bob->waitForText("вы вошли в комнату \"lounge\"", kServerTimeout))
-      << bob->screenText();
+  // A room with history: the history that follows the entry notice starts the list afresh, so
+  // the notice may be gone before a look at the screen could catch it.
+  ASSERT_TRUE(bob->waitForText("Алиса: m40", kServerTimeout)) << bob->screenText();
   bob->press("tab");  // footer -> input
 
   // A direct message rings the bell of a terminal that never reported its focus.
