@@ -9,17 +9,30 @@ namespace {
 using protocol::Member;
 using protocol::Message;
 
-// Waits until everything the server sent the client so far has arrived.
-void settle(ScriptedClient& client) {
-  client.send(Message{.Type = "list_my_rooms"});
-  client.skipTo("rooms");
+const Member* findMember(const Message& members, std::string_view login) {
+  for (const Member& m : members.MemberList) {
+    if (m.Login == login) return &m;
+  }
+  return nullptr;
 }
 
 bool hasMember(const Message& members, std::string_view login) {
-  for (const Member& m : members.MemberList) {
-    if (m.Login == login) return true;
+  return findMember(members, login) != nullptr;
+}
+
+// Waits until the client has seen `login` made a moderator and everything the server sent it
+// so far has arrived. A room's broadcasts may travel through the shared database, so an answer
+// to a later request can overtake them: the member list itself is waited for, then a round
+// trip collects the direct answers.
+void settleAfterPromoting(ScriptedClient& client, std::string_view login) {
+  while (true) {
+    const Message members = client.skipTo("members");
+    if (members.MemberList.empty()) break;  // skipTo has reported the failure
+    const Member* m = findMember(members, login);
+    if (m && m->IsModerator) break;
   }
-  return false;
+  client.send(Message{.Type = "list_my_rooms"});
+  client.skipTo("rooms");
 }
 
 // The owner anna, the moderator boris and the members vera and gleb, all in one room.
@@ -35,7 +48,7 @@ class AdminTest : public ::testing::Test {
       client->enter("общая");
     }
     owner.send(Message{.Type = "admin_add_mod", .To = "boris", .Room = "Общая"});
-    for (ScriptedClient* client : everyone()) settle(*client);
+    for (ScriptedClient* client : everyone()) settleAfterPromoting(*client, "boris");
   }
 
   std::vector<ScriptedClient*> everyone() { return {&owner, &moderator, &vera, &gleb}; }
@@ -62,7 +75,7 @@ TEST_F(AdminTest, AKickedMemberLeavesTheRoomAndTheOthersSeeIt) {
 
 TEST_F(AdminTest, RefusedCommandsChangeNothing) {
   command(owner, "admin_add_mod", "gleb");
-  for (ScriptedClient* client : everyone()) settle(*client);
+  for (ScriptedClient* client : everyone()) settleAfterPromoting(*client, "gleb");
   struct Case {
     ScriptedClient* actor;
     std::string type, target;
@@ -105,10 +118,8 @@ TEST_F(AdminTest, ABanKeepsTheUserOutUntilUnbanned) {
 
 TEST_F(AdminTest, ModeratorsShowInTheMemberList) {
   auto roleOf = [](const Message& members, std::string_view login) {
-    for (const Member& m : members.MemberList) {
-      if (m.Login == login) return m.IsModerator;
-    }
-    return false;
+    const Member* m = findMember(members, login);
+    return m && m->IsModerator;
   };
   command(owner, "admin_add_mod", "vera");
   EXPECT_TRUE(roleOf(gleb.expect("members"), "vera"));
