@@ -20,21 +20,6 @@ bool hasMember(const Message& members, std::string_view login) {
   return findMember(members, login) != nullptr;
 }
 
-// Waits until the client has seen `login` made a moderator and everything the server sent it
-// so far has arrived. A room's broadcasts may travel through the shared database, so an answer
-// to a later request can overtake them: the member list itself is waited for, then a round
-// trip collects the direct answers.
-void settleAfterPromoting(ScriptedClient& client, std::string_view login) {
-  while (true) {
-    const Message members = client.skipTo("members");
-    if (members.MemberList.empty()) break;  // skipTo has reported the failure
-    const Member* m = findMember(members, login);
-    if (m && m->IsModerator) break;
-  }
-  client.send(Message{.Type = "list_my_rooms"});
-  client.skipTo("rooms");
-}
-
 // The owner anna, the moderator boris and the members vera and gleb, all in one room.
 class AdminTest : public ::testing::Test {
  protected:
@@ -48,10 +33,19 @@ class AdminTest : public ::testing::Test {
       client->enter("общая");
     }
     owner.send(Message{.Type = "admin_add_mod", .To = "boris", .Room = "Общая"});
-    for (ScriptedClient* client : everyone()) settleAfterPromoting(*client, "boris");
+    settle();
   }
 
   std::vector<ScriptedClient*> everyone() { return {&owner, &moderator, &vera, &gleb}; }
+
+  // Waits until every client has heard everything the server sent it so far. The room's
+  // broadcasts may travel through the shared database, and a member list is read when its
+  // notice arrives, so neither a direct answer nor the look of a list tells that all are in; a
+  // room message travels the same way behind them.
+  void settle() {
+    owner.send(Message{.Type = "room_msg", .Room = "Общая", .Text = "все здесь"});
+    for (ScriptedClient* client : everyone()) client->skipTo("room_msg");
+  }
 
   void command(ScriptedClient& actor, std::string type, std::string target) {
     actor.send(Message{.Type = std::move(type), .To = std::move(target), .Room = "Общая"});
@@ -75,7 +69,7 @@ TEST_F(AdminTest, AKickedMemberLeavesTheRoomAndTheOthersSeeIt) {
 
 TEST_F(AdminTest, RefusedCommandsChangeNothing) {
   command(owner, "admin_add_mod", "gleb");
-  for (ScriptedClient* client : everyone()) settleAfterPromoting(*client, "gleb");
+  settle();
   struct Case {
     ScriptedClient* actor;
     std::string type, target;
