@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <set>
 #include <string>
@@ -125,19 +126,27 @@ TEST(RateTest, HeavyRoomListsDoNotHoldUpOthers) {
   std::string attack = frame(Message{.Type = "auth", .Login = "vera", .Password = "x"});
   for (int i = 0; i < 50; ++i) attack += frame(Message{.Type = "list_rooms"});
   attack += frame(Message{.Type = "list_my_rooms"});
+  const auto attackStart = std::chrono::steady_clock::now();
   lister.write(attack);
 
   anna.send(Message{.Type = "room_msg", .Room = "Общая", .Text = "я здесь"});
   EXPECT_EQ(anna.skipTo("room_msg").Text, "я здесь");
   const std::string answers = lister.readUntil("rate_limited");
+  const auto attackSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - attackStart).count();
+  ASSERT_TRUE(contains(answers, "rate_limited"));
   std::size_t lists = 0;
   for (auto at = answers.find("\"type\":\"rooms\""); at != std::string::npos;
        at = answers.find("\"type\":\"rooms\"", at + 1)) {
     ++lists;
   }
-  // The burst the default rate allows, and what came back to it while they were answered.
-  EXPECT_GE(lists, 5u);
-  EXPECT_LT(lists, 20u);
+  // The burst the default rate allows, and what came back to it while they were answered: one
+  // list a second (a loaded machine answers slower, and the rate gives back more meanwhile).
+  const RateLimits limits;
+  EXPECT_GE(lists, static_cast<std::size_t>(limits.roomLists.burst));
+  EXPECT_LE(static_cast<double>(lists),
+            limits.roomLists.burst + limits.roomLists.perSecond * attackSeconds + 1)
+      << "in " << attackSeconds << " s";
 }
 
 }  // namespace
