@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "scripted_client.hpp"
@@ -89,6 +90,7 @@ TEST(FairnessTest, ATypingFloodReachesTheOthersCoalescedAndDropsNobody) {
                       frame(Message{.Type = "join_room", .Room = "Общая"});
   for (int i = 0; i < 1100; ++i) flood += frame(Message{.Type = "typing", .Room = "Общая"});
   flood += frame(Message{.Type = "room_msg", .Room = "Общая", .Text = "конец"});
+  const auto floodStart = std::chrono::steady_clock::now();
   vera.write(flood);
 
   for (auto& member : members) {
@@ -100,7 +102,10 @@ TEST(FairnessTest, ATypingFloodReachesTheOthersCoalescedAndDropsNobody) {
       typing += msg.Type == "typing";
     }
     EXPECT_EQ(msg.Text, "конец");
-    EXPECT_LE(typing, 5);
+    // One notice a second passes while the flood is read (a loaded machine reads it slower).
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - floodStart).count();
+    EXPECT_LE(typing, 1 + seconds) << "in " << seconds << " s";
   }
 }
 
