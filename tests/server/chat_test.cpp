@@ -113,7 +113,7 @@ TEST_F(ChatTest, HistoryPagesBackThroughMoreThanFiftyMessages) {
                     .Room = "Общая",
                     .BeforeID = older.Messages.back().MsgID,
                     .Limit = 3});
-  const Message small = late.expect("history_before");
+  const Message small = late.skipTo("history_before");
   ASSERT_EQ(small.Messages.size(), 3u);
   EXPECT_TRUE(small.HasMore);
   EXPECT_EQ(small.Messages.front().Text, "сообщение 7");
