@@ -103,8 +103,7 @@ TEST(FairnessTest, ATypingFloodReachesTheOthersCoalescedAndDropsNobody) {
     }
     EXPECT_EQ(msg.Text, "конец");
     // One notice a second passes while the flood is read (a loaded machine reads it slower).
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - floodStart).count();
+    const double seconds = secondsSince(floodStart);
     EXPECT_LE(typing, 1 + seconds) << "in " << seconds << " s";
   }
 }

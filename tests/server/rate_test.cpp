@@ -132,8 +132,7 @@ TEST(RateTest, HeavyRoomListsDoNotHoldUpOthers) {
   anna.send(Message{.Type = "room_msg", .Room = "Общая", .Text = "я здесь"});
   EXPECT_EQ(anna.skipTo("room_msg").Text, "я здесь");
   const std::string answers = lister.readUntil("rate_limited");
-  const auto attackSeconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - attackStart).count();
+  const double attackSeconds = secondsSince(attackStart);
   ASSERT_TRUE(contains(answers, "rate_limited"));
   std::size_t lists = 0;
   for (auto at = answers.find("\"type\":\"rooms\""); at != std::string::npos;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <ostream>
@@ -90,6 +91,9 @@ class RawTlsClient {
 std::string frame(const protocol::Message& msg);
 
 bool contains(std::string_view haystack, std::string_view needle);
+
+// Seconds passed since `start`: bounds that grow with how long a burst took to be served.
+double secondsSince(std::chrono::steady_clock::time_point start);
 
 // "127.0.0.1:PORT" -> PORT.
 std::uint16_t portOf(const std::string& address);
